@@ -316,11 +316,12 @@ WALKS = {
     "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|fresh_group|fresh_pair_bars"
                            r"|pair_bars_seen|each_lane|careful|out_of_line))<>\(\)",
                            {"baseline": 10, "x86_64_v3": 10}),
-    # ef's and kama's four lanes as one vector (on the x86-64-v3 level
-    # alone): their stretches, the bars after which a lane takes its path
-    # afresh, both out of line, and the pairs' watched walk they share with
-    # groups of two, out of line too.
-    "ef_simd::four": (SIMD + r"ef_simd::four::(?:bars|fresh|pairs)<>\(\)", {"baseline": 0, "x86_64_v3": 6}),
+    # Four lanes as one vector (on the x86-64-v3 level alone): the four-lane
+    # walk's stretches (sma's) and ef's and kama's own, the bars after which
+    # a lane takes its windows afresh, all out of line, and the pairs'
+    # watched walk ef and kama share with groups of two, out of line too.
+    "four lanes": (SIMD + r"(?:ef_simd::four::(?:bars|pairs)|four_lanes::(?:bars|fresh))<>\(\)",
+                   {"baseline": 0, "x86_64_v3": 8}),
     # The stretches of a one-series loop between the bars whose sums it
     # takes afresh, and the stretches of bars it takes afresh every bar.
     "window_watch stretches": (r"(?:^|\s)orvik::indicators::window_watch::detail::(?:plain|every)_stretch<>\(\)",

@@ -18,6 +18,7 @@
 #include "indicators/change_watch.hpp"
 #include "indicators/ef.hpp"
 #include "indicators/simd_indicators/adaptive_frames.hpp"
+#include "indicators/simd_indicators/four_lanes.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/window_watch.hpp"
 
@@ -83,54 +84,15 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) { return std::array
 namespace four {
 
 #ifdef __AVX__
-inline constexpr std::size_t kLanes = 4;
-template <template <class> class R>
-struct Pairs {
-  R<numeric::Lanes<2>> pair[2];
-};
-// Each pair's taps and lines as the pair walk takes them ([tap][lane],
-// [line][lane]), and each lane's taps.
+// The four-lane walk's pieces: ef's loop is its own (two of its taps are
+// the other two a bar back, taken from the vectors of the bar before).
+using four_lanes::joined;
+using four_lanes::kLanes;
+using four_lanes::Pairs;
+using four_lanes::split;
+using four_lanes::transpose;
 template <std::size_t Lines>
-struct Group {
-  std::array<std::array<std::array<const double*, 2>, 4>, 2> in;
-  std::array<std::array<std::array<double*, 2>, Lines>, 2> out;
-  std::array<std::array<const double*, 4>, kLanes> at;
-};
-
-// Four vectors of four doubles turned around: row r's element c to row c's
-// element r (four lanes' four bars into a vector of lanes per bar, and back).
-[[gnu::always_inline]] inline void transpose(numeric::v4d& a, numeric::v4d& b, numeric::v4d& c, numeric::v4d& d) {
-  const numeric::v4d t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
-  const numeric::v4d t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6), t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
-  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-  b = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-  c = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
-
-// The two pairs' records as one over the four lanes, and back.
-template <template <class> class R>
-[[gnu::always_inline]] inline R<numeric::Quad> joined(Pairs<R>& r) {
-  R<numeric::Quad> q{};
-  auto dst = q.fields();
-  auto a = r.pair[0].fields();
-  auto b = r.pair[1].fields();
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((std::get<I>(dst) = numeric::quad_of(std::get<I>(a), std::get<I>(b))), ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(dst)>>{});
-  return q;
-}
-template <template <class> class R>
-[[gnu::always_inline]] inline void split(R<numeric::Quad>& q, Pairs<R>& r) {
-  auto src = q.fields();
-  auto a = r.pair[0].fields();
-  auto b = r.pair[1].fields();
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((std::get<I>(a).p[0] = lane_walk::detail::halves(std::get<I>(src))[0],
-      std::get<I>(b).p[0] = lane_walk::detail::halves(std::get<I>(src))[1]),
-     ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(src)>>{});
-}
+using Group = four_lanes::Group<4, Lines>;
 
 // Bars [from, to) sliding every window, the scales of what each lane's
 // window took in into `seen` where it is not null. By value, as the pair
@@ -236,44 +198,6 @@ template <class W, bool Every, template <class> class R, std::size_t Lines, clas
   return r;
 }
 
-// Bar t, the lanes in `mask` taking their paths afresh after it.
-template <class W, bool Every, template <class> class R, std::size_t Lines, class Step>
-[[gnu::noinline]] Pairs<R> fresh(Pairs<R> r, const Group<Lines>& g, R<double>* const* states, std::size_t t,
-                                 unsigned mask, Step& step) {
-  for (std::size_t q = 0; q < 2; ++q) {
-    const unsigned mine = (mask >> (2 * q)) & 3u;
-    if (mine != 0)
-      r.pair[q] = lane_walk::detail::careful<W, R, 1>(r.pair[q], g.in[q], g.out[q], states + 2 * q, t, mine, step);
-    else
-      r.pair[q] = lane_walk::detail::pair_bars<Every>(r.pair[q], g.in[q], g.out[q], t, t + 1, step);
-  }
-  return r;
-}
-
-template <class W, bool Every, template <class> class R, std::size_t Lines, class Step>
-void pass(const Group<Lines>& g, R<double>* const* states, std::size_t run, Step& step) {
-  lane_walk::detail::Decisions<W, kLanes, 1, 4, R<double>> decisions(g.at, states, run);
-  const auto plain = [&]<class... Seen>(Pairs<R> x, std::size_t from, std::size_t to, Seen&... seen) {
-    window_watch::Seen* found = nullptr;
-    ((found = &seen), ...);
-    return bars<W, Every>(x, g, from, to, step, found);
-  };
-  const auto one = [&](Pairs<R> x, std::size_t t, unsigned mask) {
-    return fresh<W, Every>(x, g, states, t, mask, step);
-  };
-  // No window of these lanes is summed afresh at every bar; were one, its
-  // bars go one by one.
-  const auto every = [&](Pairs<R> x, std::size_t from, std::size_t to, unsigned mask) {
-    for (std::size_t t = from; t < to; ++t) x = one(x, t, mask);
-    return x;
-  };
-  const Pairs<R> start{{lane_walk::gather<2, R>(states), lane_walk::gather<2, R>(states + 2)}};
-  Pairs<R> r = window_watch::drive(decisions.chunks, start, plain, every, one);
-  lane_walk::scatter<2, R>(r.pair[0], states);
-  lane_walk::scatter<2, R>(r.pair[1], states + 2);
-  decisions.keep(states);
-}
-
 #endif
 
 // A pair's watched walk, out of line: groups of two and of four share it,
@@ -316,7 +240,10 @@ void walk(const lane_walk::TapList<K, 4>& taps, const lane_walk::LineList<K, Lin
         for (std::size_t i = 0; i < 4; ++i) g.in[l / 2][i][l % 2] = taps[l][i];
         for (std::size_t k = 0; k < Lines; ++k) g.out[l / 2][k][l % 2] = lines[l][k];
       }
-      pass<W, true, R>(g, states.data(), run, step);
+      four_lanes::pass<W, true, R>(g, states.data(), run, step,
+                                   [&](Pairs<R> x, std::size_t from, std::size_t to, window_watch::Seen* seen) {
+                                     return bars<W, true>(x, g, from, to, step, seen);
+                                   });
       return;
     }
 #endif

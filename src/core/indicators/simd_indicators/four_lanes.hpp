@@ -207,16 +207,19 @@ template <class W, bool Every, template <class> class R, std::size_t Taps, std::
   return r;
 }
 
-template <class W, bool Every, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
-void pass(const Group<Taps, Lines>& g, R<double>* const* states, std::size_t run, Step& step) {
+// The four lanes over a run: `slide(x, from, to, seen)` their bars [from,
+// to) sliding every window, the scales of what each lane's window took in
+// into `seen` where it is not null (a kernel's own loop, or `bars` below);
+// the bars after which a lane takes its windows afresh as `fresh` takes
+// them.
+template <class W, bool Every, template <class> class R, std::size_t Taps, std::size_t Lines, class Step,
+          class Slide>
+void pass(const Group<Taps, Lines>& g, R<double>* const* states, std::size_t run, Step& step, Slide&& slide) {
   lane_walk::detail::Decisions<W, kLanes, 1, Taps, R<double>> decisions(g.at, states, run);
   const auto plain = [&]<class... Seen>(Pairs<R> x, std::size_t from, std::size_t to, Seen&... seen) {
     window_watch::Seen* found = nullptr;
     ((found = &seen), ...);
-    if constexpr (sizeof...(Seen) == 1 && lane_walk::values_tap<W, Taps>())
-      return bars<W, Every, true>(x, g, from, to, step, found);
-    else
-      return bars<W, Every, false>(x, g, from, to, step, found);
+    return slide(x, from, to, found);
   };
   const auto one = [&](Pairs<R> x, std::size_t t, unsigned mask) {
     return fresh<W, Every>(x, g, states, t, mask, step);
@@ -257,8 +260,14 @@ void watched(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<
           for (std::size_t i = 0; i < Taps; ++i) g.in[l / 2][i][l % 2] = taps[j + l][i];
           g.out[l / 2][0][l % 2] = lines[j + l][0];
         }
-        // One line: the main one, written in every lane.
-        pass<W, true, R>(g, states.data() + j, run, step);
+        // One line: the main one, written in every lane. A values tap's
+        // scale is found in the loop, else after it.
+        pass<W, true, R>(g, states.data() + j, run, step,
+                         [&](Pairs<R> x, std::size_t from, std::size_t to, window_watch::Seen* seen) {
+                           if constexpr (lane_walk::values_tap<W, Taps>())
+                             if (seen != nullptr) return bars<W, true, true>(x, g, from, to, step, seen);
+                           return bars<W, true, false>(x, g, from, to, step, seen);
+                         });
       }
       return;
     }
