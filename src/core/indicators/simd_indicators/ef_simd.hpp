@@ -162,13 +162,7 @@ template <class W, bool Every, template <class> class R, std::size_t Lines, clas
       }
       x_prev = x[3];
       f_prev = f[3];
-#pragma GCC unroll 4
-      for (std::size_t k = 0; k < Lines; ++k) {
-        transpose(v[0][k].v, v[1][k].v, v[2][k].v, v[3][k].v);
-#pragma GCC unroll 4
-        for (std::size_t l = 0; l < kLanes; ++l)
-          if (Every || os[k][l] != nullptr) v[l][k].store(os[k][l] + t);
-      }
+      four_lanes::store_lines<Every>(v, os, t);
     }
     split(q, r);
     for (std::size_t l = 0; l < kLanes; ++l) scales[l] = {least[4 * l + 3], most[4 * l + 3]};

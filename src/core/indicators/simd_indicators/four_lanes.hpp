@@ -57,6 +57,22 @@ struct Group {
   d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
+// Four bars' lines (v[b][k], a vector of lanes a bar) turned back into each
+// lane's four bars and stored from bar t, a lane's line k at os[k][l]
+// (null where not written, unless Every).
+template <bool Every, std::size_t Lines>
+[[gnu::always_inline]] inline void store_lines(std::array<numeric::Quad, Lines> (&v)[4],
+                                               const std::array<std::array<double*, kLanes>, Lines>& os,
+                                               std::size_t t) {
+#pragma GCC unroll 8
+  for (std::size_t k = 0; k < Lines; ++k) {
+    transpose(v[0][k].v, v[1][k].v, v[2][k].v, v[3][k].v);
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < kLanes; ++l)
+      if (Every || os[k][l] != nullptr) v[l][k].store(os[k][l] + t);
+  }
+}
+
 // The two pairs' records as one over the four lanes, and back.
 template <template <class> class R>
 [[gnu::always_inline]] inline R<numeric::Quad> joined(Pairs<R>& r) {
@@ -161,13 +177,7 @@ template <class W, bool Every, bool Finds, template <class> class R, std::size_t
       if constexpr (Finds)
 #pragma GCC unroll 4
         for (std::size_t b = 0; b < 4; ++b) tops.add(x[b][W::values]);
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < Lines; ++k) {
-        transpose(v[0][k].v, v[1][k].v, v[2][k].v, v[3][k].v);
-#pragma GCC unroll 4
-        for (std::size_t l = 0; l < kLanes; ++l)
-          if (Every || os[k][l] != nullptr) v[l][k].store(os[k][l] + t);
-      }
+      store_lines<Every>(v, os, t);
     }
     split(q, r);
   }
