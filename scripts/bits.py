@@ -87,6 +87,9 @@ def main():
         for k in apart[:200]:
             print("  ", k, a[k], b[k])
         return 1 if apart else 0
+    # A run that fails leaves no file: an older one under the same name
+    # would otherwise be compared as if it were this build's.
+    Path(args.out).unlink(missing_ok=True)
     json.dump(collect(args.bars, args.names), open(args.out, "w"), indent=0, sort_keys=True)
 
 
