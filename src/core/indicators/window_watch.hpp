@@ -381,6 +381,12 @@ class Scaling {
     one_.most = std::max(one_.most, top);
   }
   Scale scale() const { return detail::widened(one_, least_, most_); }
+#ifdef __AVX2__
+  // Of the fours' element l alone (a vector of four lanes a bar, or a
+  // pair's two bars side by side), where a vector holds the four: the
+  // values met one at a time not among them.
+  Scale lane(std::size_t l) const { return {least_[4 * l + 3], most_[4 * l + 3]}; }
+#endif
 
  private:
   detail::Shorts least_, most_;
@@ -399,12 +405,6 @@ class PairScaling {
       least_[k] = 0x7fff;
       most_[k] = -0x8000;
     }
-#ifdef __AVX2__
-    for (std::size_t k = 0; k < 16; ++k) {
-      wide_least_[k] = 0x7fff;
-      wide_most_[k] = -0x8000;
-    }
-#endif
   }
   [[gnu::always_inline]] void add(const numeric::v2d& two) {
     using Bits = std::uint64_t __attribute__((vector_size(16)));
@@ -418,12 +418,7 @@ class PairScaling {
   // its own (the pair loops are short enough for it to count).
   [[gnu::always_inline]] void add(const numeric::v2d& a, const numeric::v2d& b) {
 #ifdef __AVX2__
-    using Bits = std::uint64_t __attribute__((vector_size(32)));
-    constexpr std::uint64_t m = ~(std::uint64_t{1} << 63);
-    constexpr Bits kMagnitude = {m, m, m, m};
-    const Shorts16 v = std::bit_cast<Shorts16>(std::bit_cast<Bits>(numeric::v4d(__builtin_shufflevector(a, b, 0, 1, 2, 3))) & kMagnitude);
-    wide_least_ = v < wide_least_ ? v : wide_least_;
-    wide_most_ = v > wide_most_ ? v : wide_most_;
+    wide_.add(numeric::abs(numeric::Quad{numeric::v4d(__builtin_shufflevector(a, b, 0, 1, 2, 3))}));
 #else
     add(a);
     add(b);
@@ -440,8 +435,8 @@ class PairScaling {
   Scale half(std::size_t h) const {
     const std::size_t k = h == 0 ? 3 : 7;
 #ifdef __AVX2__
-    return {std::min({least_[k], wide_least_[k], wide_least_[k + 8]}),
-            std::max({most_[k], wide_most_[k], wide_most_[k + 8]})};
+    const Scale first = wide_.lane(h), second = wide_.lane(h + 2);
+    return {std::min({least_[k], first.least, second.least}), std::max({most_[k], first.most, second.most})};
 #else
     return {least_[k], most_[k]};
 #endif
@@ -450,8 +445,7 @@ class PairScaling {
  private:
   Shorts8 least_, most_;
 #ifdef __AVX2__
-  using Shorts16 = std::int16_t __attribute__((vector_size(32)));
-  Shorts16 wide_least_, wide_most_;
+  Scaling wide_;  // pairs met two at a time
 #endif
 };
 

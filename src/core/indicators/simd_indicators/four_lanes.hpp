@@ -29,7 +29,7 @@
 
 namespace orvik::indicators::simd_indicators::four_lanes {
 
-#ifdef __AVX__
+#ifdef __AVX2__
 inline constexpr std::size_t kLanes = 4;
 
 template <template <class> class R>
@@ -115,25 +115,6 @@ window_watch::Scale scale_of(const std::array<const double*, Taps>& at, std::siz
   return scaling.scale();
 }
 
-// The least and largest top sixteen bits of four lanes' magnitudes, met a
-// vector of lanes at a time: lane l's are the shorts 4l + 3.
-struct LaneTops {
-  using Shorts16 = std::int16_t __attribute__((vector_size(32)));
-  Shorts16 least, most;
-  LaneTops() {
-    for (std::size_t k = 0; k < 16; ++k) {
-      least[k] = 0x7fff;
-      most[k] = -0x8000;
-    }
-  }
-  [[gnu::always_inline]] void add(const numeric::Quad& lanes) {
-    const Shorts16 v = std::bit_cast<Shorts16>(numeric::abs(lanes).v);
-    least = v < least ? v : least;
-    most = v > most ? v : most;
-  }
-  window_watch::Scale lane(std::size_t l) const { return {least[4 * l + 3], most[4 * l + 3]}; }
-};
-
 // Bars [from, to) sliding every window, the scales of what each lane's
 // window took in into `seen` where it is not null. By value, as the pair
 // walk takes its record and pointers (lane_walk::detail::pair_bars). Where
@@ -144,7 +125,7 @@ template <class W, bool Every, bool Finds, template <class> class R, std::size_t
 [[gnu::noinline, gnu::flatten]] Pairs<R> bars(Pairs<R> r, const Group<Taps, Lines> g, const std::size_t from,
                                               const std::size_t to, Step& step, window_watch::Seen* seen) {
   using numeric::Quad;
-  [[maybe_unused]] LaneTops tops;
+  [[maybe_unused]] window_watch::Scaling tops;  // lane l's: tops.lane(l)
   std::size_t t = from;
   if (t + 4 <= to) {
     std::array<std::array<const double*, kLanes>, Taps> xs;
@@ -176,7 +157,7 @@ template <class W, bool Every, bool Finds, template <class> class R, std::size_t
       for (std::size_t b = 0; b < 4; ++b) v[b] = step(q, x[b]);
       if constexpr (Finds)
 #pragma GCC unroll 4
-        for (std::size_t b = 0; b < 4; ++b) tops.add(x[b][W::values]);
+        for (std::size_t b = 0; b < 4; ++b) tops.add(numeric::abs(x[b][W::values]));
       store_lines<Every>(v, os, t);
     }
     split(q, r);
@@ -257,7 +238,7 @@ void pass(const Group<Taps, Lines>& g, R<double>* const* states, std::size_t run
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void watched(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
              std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
-#ifdef __AVX__
+#ifdef __AVX2__
   static_assert(lane_walk::watch_of::windows<W>() == 1);
   if constexpr (Lines == 1 && K % kLanes == 0) {
     bool fours = true;
