@@ -130,18 +130,7 @@ inline window_history::History<double, 1> returns_history(std::uint64_t capacity
   return h;
 }
 
-// The returns of prices x[0 .. len), the price before them `prev`, into
-// `out`; the last price. Each return from its own two prices, four at a
-// time: a chain through the previous price kept the loop to one at a time.
-inline double returns_of(const double* x, double prev, std::size_t len, double* out) {
-  if (len == 0) return prev;
-  out[0] = volatility::bar_return(x[0], prev);
-  std::size_t i = 1;
-  for (; i + 4 <= len; i += 4)
-    volatility::bar_return(numeric::Quad::load(x + i), numeric::Quad::load(x + i - 1)).store(out + i);
-  for (; i < len; ++i) out[i] = volatility::bar_return(x[i], x[i - 1]);
-  return x[len - 1];
-}
+using volatility::returns_of;
 
 // K assets under one period (1 / period is `multiplier`): each lane's
 // returns go into a history of its own, a block at a time, which the walk
