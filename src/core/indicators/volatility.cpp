@@ -21,7 +21,12 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
     s.stddev_state.sum = s.stddev_state.sum + r;
     s.stddev_state.sum_sq = s.stddev_state.sum_sq + r * r;
   }
-  s.stddev_state.watch = watch_of(s.buffer);
+  // The pushes leave the oldest return in slot 0: the watch reads the
+  // slots in fours, where through a call a slot (watch_of) it cost an
+  // option lane's seed nearly as much as its pushes.
+  const auto seen = window_watch::of([](const auto& y) { return numeric::abs(y[0]); },
+                                     s.buffer.vals.data() + period - 1);
+  s.stddev_state.watch = window_watch::seeded(period, window_watch::source_of(seen));
   return s;
 }
 
