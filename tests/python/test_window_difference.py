@@ -249,3 +249,60 @@ def test_ratio_bases_at_the_price_of_a_small_coin():
     x = 100.0 + np.cumsum(np.random.default_rng(1).normal(0.0, 1.0, 60))
     for m in (ind.roc, ind.rocr):
         assert np.array_equal(m.indicator([x * 2.0 ** -60], [5.0])[0][0], m.indicator([x], [5.0])[0][0])
+
+
+def cmo_of_window_sums(y, p):
+    """CMO from each window's own sums of rises and falls, a NaN change
+    counted as neither, NaN where the window has neither."""
+    d = np.diff(y)
+    up = np.where(d > 0.0, d, 0.0)
+    down = np.where(-d > 0.0, -d, 0.0)
+    c_up = np.r_[0.0, np.cumsum(up)]
+    c_down = np.r_[0.0, np.cumsum(down)]
+    u = c_up[p:] - c_up[:-p]
+    w = c_down[p:] - c_down[:-p]
+    with np.errstate(invalid="ignore", divide="ignore"):
+        return (100.0 * (u - w) / (u + w))[1:]
+
+
+def stalled(n, at, seed):
+    """A walk held at its value before `start` for `length` bars, for each
+    (start, length) of `at`: `length` changes of 0 in a row."""
+    y = 100.0 + np.cumsum(np.random.default_rng(seed).normal(0.0, 1.0, n))
+    for start, length in at:
+        y[start:start + length] = y[start - 1]
+    return y
+
+
+# Changes of 0 at every place of a block of four bars, alone and in runs
+# shorter than, as long as and longer than the window, and missing bars.
+STALLS = [
+    ("single", [(40 + 9 * k, 1) for k in range(12)], None),
+    ("pairs", [(41 + 11 * k, 2) for k in range(10)], None),
+    ("runs", [(60, 3), (90, 4), (130, 5), (170, 6), (221, 9), (262, 15), (303, 16)], None),
+    ("missing", [(75, 2)], [50, 51, 97, 140, 141]),
+]
+
+
+@pytest.mark.parametrize("label,at,missing", STALLS, ids=[s[0] for s in STALLS])
+@pytest.mark.parametrize("period", [4, 5, 7, 14])
+def test_cmo_takes_each_window_as_its_own_sums(label, at, missing, period):
+    y = stalled(400, at, seed=3)
+    if missing:
+        y[missing] = np.nan
+    want = cmo_of_window_sums(y, period)
+    one = ind.cmo.indicator([y], [float(period)])[0][0]
+    # A still window is NaN in both; the running sums round apart from the
+    # window's own by a few ulps of the changes.
+    assert np.array_equal(np.isnan(one), np.isnan(want))
+    np.testing.assert_allclose(one[~np.isnan(want)], want[~np.isnan(want)], rtol=0.0, atol=1e-9)
+    # Streamed from a cut at every place of a block, and in both lane forms,
+    # with lanes that start at other bars: the same bits.
+    for cut in range(period + 2, period + 6):
+        head, state = ind.cmo.indicator([y[:cut + 100]], [float(period)])
+        assert np.array_equal(np.r_[head[0], state.batch_indicator([y[cut + 100:]])[0]], one, equal_nan=True)
+    assets = ind.cmo.simd_by_assets([[y[3:]], [y], [y[1:]], [y[2:]]], [float(period)])[0]
+    options = ind.cmo.simd_by_options([y], [[float(period + 1)], [float(period)]])[0]
+    for lane in (assets[1][0], options[1][0]):
+        assert np.array_equal(lane, one, equal_nan=True)
+    assert np.array_equal(assets[0][0], ind.cmo.indicator([y[3:]], [float(period)])[0][0], equal_nan=True)

@@ -18,6 +18,8 @@ struct Carried {
   stillness::Changes<std::uint64_t> still;
 };
 
+}  // namespace
+
 // Cell j of `out` is the bar after w[period + j]: its change enters, the
 // change between w[j] and w[j + 1] leaves. The loop is a function of its
 // own, the sums carried by value (window_watch::run): through references,
@@ -38,9 +40,50 @@ struct Carried {
   const Carried c = window_watch::run<window_watch::Order::after>(
       Carried{{s.up_sum, s.down_sum}, stillness::Changes<std::uint64_t>::of(w, period)}, s.watch, period, out.size(),
       change_watch::skipping_of(newest),
-      [=](Carried r, std::size_t from, std::size_t to) {
-        for (std::size_t j = from; j < to; ++j)
+      [=]<class... Seen>(Carried r, std::size_t from, std::size_t to, Seen&... seen) {
+        using numeric::Quad;
+        using numeric::v2d;
+        // The scale of the changes, found from the loads the bars make
+        // anyway: the decision need not read the chunk again.
+        [[maybe_unused]] window_watch::Scaling scaling;
+        const Quad zero = Quad::splat(0.0);
+        std::size_t j = from;
+        // Four bars at a time: their rises and falls and their quotients
+        // four bars to an operation (one division for four, where a bar
+        // alone takes a pair's), only the sums' additions bar by bar, each
+        // as step adds it. Four bars with a change of 0 among them, which
+        // may make a window still, go bar by bar as ever.
+        for (; j + 4 <= to; j += 4) {
+          const Quad now = Quad::load(newest + j), before = Quad::load(newest + j - 1);
+          if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::skipping(now, before));
+          const Quad entering = now - before;
+          if (window_watch::detail::four_bits(entering == zero) != 0u) [[unlikely]] {
+            for (std::size_t b = j; b < j + 4; ++b)
+              o[b] = PairStep::step(r.sums, newest[b] - newest[b - 1], w[b + 1] - w[b], r.still);
+            continue;
+          }
+          const Quad leaving = Quad::load(w + j + 1) - Quad::load(w + j);
+          const Quad ups = rise(entering) - rise(leaving);
+          const Quad downs = rise(-entering) - rise(-leaving);
+          std::array<double, 4> up, down;
+          v2d sums = r.sums;
+          window_watch::each_index<4>([&](const auto k) __attribute__((always_inline)) {
+            sums = sums + v2d{ups[k], downs[k]};
+            up[k] = sums[0];
+            down[k] = sums[1];
+          });
+          r.sums = sums;
+          // No change of 0: each bar restarts the count, which no window
+          // of more than one value then reaches.
+          r.still.same = 1;
+          const Quad u = numeric::quad_of(up), d = numeric::quad_of(down);
+          missing_bars::within(((u - d) * 100.0) / (u + d), -100.0, 100.0).store(o + j);
+        }
+        for (; j < to; ++j) {
+          if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::skipping(newest[j], newest[j - 1]));
           o[j] = PairStep::step(r.sums, newest[j] - newest[j - 1], w[j + 1] - w[j], r.still);
+        }
+        (seen.set(0, scaling.scale()), ...);
         return r;
       },
       [=](Carried r, std::size_t from, std::size_t to) {
@@ -71,8 +114,6 @@ struct Carried {
       });
   return {c.sums[0], c.sums[1], s.watch};
 }
-
-}  // namespace
 
 window_watch::Watch seeded_watch(const double* w, std::uint64_t period) { return change_watch::seeded_skipping(w, period); }
 

@@ -173,6 +173,12 @@ inline auto sums_of(const P& first, std::uint64_t period) {
 // The watch of sums just taken over the `period` changes of w[0 .. period].
 window_watch::Watch seeded_watch(const double* w, std::uint64_t period);
 
+// The cells `out` from `s`, the state after the bar before the first: w
+// holds the period + 1 values before that bar, then one value a cell. The
+// state after the last cell. A lane whose window slides runs through it: it
+// takes four bars to an operation, where the lanes' step takes a bar.
+State advance(State s, const double* w, std::uint64_t period, std::span<double> out);
+
 struct IndicatorState {
   std::vector<double> real;  // the last period + 1 inputs, oldest first: the last `period` changes
   State state;

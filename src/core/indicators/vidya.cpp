@@ -172,14 +172,15 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
       }
     };
     std::size_t i = from;
+    // Two bars' windows side by side as a pair of lanes (lane 1's window one
+    // value on from lane 0's, each value of both read in one load), for a
+    // window summed afresh at every bar.
+    struct Adjacent {
+      const double* at;
+      Two operator[](std::uint64_t k) const { return Two::load(at + k); }
+    };
     if constexpr (Fresh == 3u) {
-      // Both windows summed afresh at every bar: two bars' windows side by
-      // side as a pair of lanes (lane 1's window one value on from lane
-      // 0's, each value of both read in one load), with no slide before.
-      struct Adjacent {
-        const double* at;
-        Two operator[](std::uint64_t k) const { return Two::load(at + k); }
-      };
+      // Both windows summed afresh at every bar, with no slide before.
       for (; i + 2 <= to; i += 2) {
         const bool flat0 = still.next(x[l + i], l);
         const bool short_flat0 = still.same >= s;
@@ -193,26 +194,34 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
         r.long_state.sum_sq = lo.sum_sq[1];
         two_bars(i, sh.sum, sh.sum_sq, lo.sum, lo.sum_sq, short_flat0, flat0, short_flat1, flat1);
       }
-    } else {
-      // The short window after bar i: moved, or its own sums.
-      const auto short_after = [&](std::size_t i, double v) __attribute__((always_inline)) {
-        if constexpr (Fresh == 1u) {
-          const stddev::State f = stddev::State::rounded_sums({x + l + i - s + 1, s});
-          r.short_state.sum = f.sum;
-          r.short_state.sum_sq = f.sum_sq;
-        } else {
-          stddev::slide(r.short_state, v, x[l + i - s]);
-        }
-      };
+    } else if constexpr (Fresh == 1u) {
+      // The short window summed afresh, both bars' sums as one pair; the
+      // long one slides.
       for (; i + 2 <= to; i += 2) {
         const double v0 = x[l + i], v1 = x[l + i + 1];
-        short_after(i, v0);
+        const stddev::Sums<Two> sh = stddev::rounded_sums_over(Adjacent{x + l + i - s + 1}, s);
+        stddev::slide(r.long_state, v0, x[i]);
+        const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
+        const bool flat0 = still.next(v0, l);
+        const bool short_flat0 = still.same >= s;
+        stddev::slide(r.long_state, v1, x[i + 1]);
+        const bool flat1 = still.next(v1, l);
+        const bool short_flat1 = still.same >= s;
+        r.short_state.sum = sh.sum[1];
+        r.short_state.sum_sq = sh.sum_sq[1];
+        two_bars(i, sh.sum, sh.sum_sq, pairs::pair<2>(long_sum, r.long_state.sum),
+                 pairs::pair<2>(long_sq, r.long_state.sum_sq), short_flat0, flat0, short_flat1, flat1);
+      }
+    } else {
+      for (; i + 2 <= to; i += 2) {
+        const double v0 = x[l + i], v1 = x[l + i + 1];
+        stddev::slide(r.short_state, v0, x[l + i - s]);
         stddev::slide(r.long_state, v0, x[i]);
         const double short_sum = r.short_state.sum, short_sq = r.short_state.sum_sq;
         const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
         const bool flat0 = still.next(v0, l);
         const bool short_flat0 = still.same >= s;
-        short_after(i + 1, v1);
+        stddev::slide(r.short_state, v1, x[l + i + 1 - s]);
         stddev::slide(r.long_state, v1, x[i + 1]);
         const bool flat1 = still.next(v1, l);
         const bool short_flat1 = still.same >= s;

@@ -66,11 +66,14 @@ inline double ratio_bound(std::uint64_t short_period, std::uint64_t long_period)
 // makes the average NaN, through its difference from it.
 template <class T>
 [[gnu::always_inline]] inline T factor(const T& short_dev, const T& long_dev, const T& alpha, const T& most) {
-  using numeric::select;
   const T ratio = short_dev / long_dev;
   const T zero = numeric::splat<T>(0.0);
-  return select((short_dev == zero) & (long_dev == zero), alpha,
-                select(ratio == ratio, select(ratio > most, most, ratio) * alpha, zero));
+  // The deviations are +0, positive, infinite or NaN, so the ratio is at
+  // least +0 where it is a number: the processor's max against 0 hands a
+  // NaN over to that 0 (whose factor is 0), and its min against `most`
+  // bounds the rest, one instruction each where tests and selects took two.
+  const T bounded = numeric::min_or_second(numeric::max_or_second(ratio, zero), most);
+  return numeric::select((short_dev == zero) & (long_dev == zero), alpha, bounded * alpha);
 }
 
 // One bar over anything holding `short_state`, `long_state` and `prev_vidya`

@@ -112,6 +112,23 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+  // Lanes whose windows all slide, each through the one-series loop: four
+  // of its bars cost less than four bars of a pair of lanes, whose step
+  // takes the bars one at a time (and whose decisions read each lane's
+  // changes again after the loop).
+  bool sliding = true;
+  for (std::size_t j = 0; j < K; ++j) sliding = sliding && period(j) > window_watch::kShort;
+  if (sliding) {
+    for (std::size_t j = 0; j < K; ++j) {
+      Lane<double>& lane = *states[j];
+      const cmo::State after =
+          cmo::advance({lane.up_sum, lane.down_sum, lane.watch}, inputs[j][0].data(), period(j), outputs[j][0]);
+      lane.up_sum = after.up_sum;
+      lane.down_sum = after.down_sum;
+      lane.watch = after.watch;
+    }
+    return;
+  }
   const auto taps = lane_walk::taps_of<K, 4>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     constexpr std::size_t end[4] = {1, 0, 1, 0};  // the two ends of the entering change, then the leaving one
     return in[0].data() + end[i] + (i < 2 ? period(j) : 0);
