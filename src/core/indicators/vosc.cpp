@@ -10,6 +10,48 @@ namespace orvik::indicators::vosc {
 
 using types::IndicatorError;
 
+namespace {
+
+// Bars [from, to) through bar(b), the scale of the volumes they take in
+// (values[b] at bar b) into `scaling`, four bars to a vector: a load and
+// three operations every four bars beside a loop that waits on its
+// quotient, where one a bar, or the decisions reading every volume of a
+// chunk again before its loop, cost a tenth of a call.
+template <class Bar>
+[[gnu::always_inline]] inline void scaled_bars(const double* values, std::size_t from, std::size_t to,
+                                               window_watch::Scaling& scaling, Bar&& bar) {
+  std::size_t b = from;
+  for (; b + 4 <= to; b += 4) {
+    scaling.add(numeric::abs(numeric::Quad::load(values + b)));
+    bar(b);
+    bar(b + 1);
+    bar(b + 2);
+    bar(b + 3);
+  }
+  for (; b < to; ++b) {
+    scaling.add(std::fabs(values[b]));
+    bar(b);
+  }
+}
+
+// The same for a loop called with or without a Seen (window_watch::run's
+// Order::after): where with one, each of a loop's N windows, all of which
+// take in the volumes, has their scale.
+template <std::size_t N, class Bar, class... Seen>
+[[gnu::always_inline]] inline void bars_seen(const double* values, std::size_t from, std::size_t to, Bar&& bar,
+                                             Seen&... seen) {
+  if constexpr (sizeof...(Seen) != 0) {
+    window_watch::Scaling scaling;
+    scaled_bars(values, from, to, scaling, bar);
+    const window_watch::Scale scale = scaling.scale();
+    for (std::size_t k = 0; k < N; ++k) (seen.set(k, scale), ...);
+  } else {
+    for (std::size_t b = from; b < to; ++b) bar(b);
+  }
+}
+
+}  // namespace
+
 window_watch::Watches<2> State::seeded(std::uint64_t short_count, std::span<const double> window) {
   const double* v = window.data();
   const std::uint64_t long_count = window.size();
@@ -39,8 +81,13 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
   const auto put = [=](std::size_t t, double avg) {
     if (h != nullptr && short_count + t >= first_cell) h[short_count + t - first_cell] = avg;
   };
-  const auto plain = [=](double sum, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) put(t, sma::step(sum, entering[t], v[t], inv_short));
+  // Each chunk runs before its decision, finding the volumes' scale as it
+  // reads them (Order::after).
+  const auto plain = [=]<class... Seen>(double sum, std::size_t from, std::size_t to, Seen&... seen) {
+    bars_seen<1>(
+        entering, from, to,
+        [&](std::size_t t) __attribute__((always_inline)) { put(t, sma::step(sum, entering[t], v[t], inv_short)); },
+        seen...);
     return sum;
   };
   const auto careful = [=](double, std::size_t t) {
@@ -48,8 +95,9 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
     put(t, inv_short * sum);
     return sum;
   };
-  s.short_sum = window_watch::run(s.short_sum, s.watches[0], short_count, seeded_bars - short_count,
-                                  window_watch::Values{entering}, plain, careful);
+  s.short_sum = window_watch::run<window_watch::Order::after>(s.short_sum, s.watches[0], short_count,
+                                                              seeded_bars - short_count,
+                                                              window_watch::Values{entering}, plain, careful);
   return s;
 }
 
@@ -77,9 +125,16 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   // taken afresh by its watch (exactly 0, window_watch.hpp; or it is 0
   // already, having taken in nothing else since), so its average is the
   // exact one, and the ages of window_age.hpp need not be followed.
-  const auto plain = [=](Sums c, std::size_t from, std::size_t to) {
-    for (std::size_t b = from; b < to; ++b)
-      put(b, step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long));
+  //
+  // Each chunk runs before its decisions (Order::after), the loop finding
+  // the scale of the volumes it takes in as it reads them (bars_seen).
+  const auto plain = [=]<class... Seen>(Sums c, std::size_t from, std::size_t to, Seen&... seen) {
+    bars_seen<2>(
+        entering, from, to,
+        [&](std::size_t b) __attribute__((always_inline)) {
+          put(b, step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long));
+        },
+        seen...);
     return c;
   };
   // Bars [from, to), each with the windows in `due` taken afresh. A window
@@ -128,7 +183,7 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
     });
     return Sums{short_sum, long_sum};
   };
-  const Sums c = window_watch::run<2>(
+  const Sums c = window_watch::run<2, window_watch::Order::after>(
       Sums{state.short_sum, state.long_sum}, std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
       std::array<std::uint64_t, 2>{short_count, long_count}, cells,
       std::array<window_watch::Values, 2>{window_watch::Values{entering}, window_watch::Values{entering}}, plain,
