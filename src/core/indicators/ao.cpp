@@ -301,9 +301,19 @@ template <bool AnyExtra>
       if (a.long_sma != nullptr) a.long_sma[i] = last.long_avg[0], b.long_sma[i] = last.long_avg[1];
     }
   };
-  const auto plain = [=](Sums x, std::size_t from, std::size_t to) {
+  // Each chunk runs before its decisions (Order::after), the loop finding
+  // each series' medians' scale as it reads them (series a's the first half
+  // of each pair, b's the second), as block() does.
+  const auto plain = [=]<class... Seen>(Sums x, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] window_watch::PairScaling scaling;
     std::size_t i = from;
     for (; i + 2 <= to; i += 2) {
+      if constexpr (sizeof...(Seen) != 0) {
+        v2d first, second;
+        std::memcpy(&first, m + 2 * i, sizeof first);
+        std::memcpy(&second, m + 2 * i + 2, sizeof second);
+        scaling.add(first, second);
+      }
       const Averages first = bar(x, i);
       const Averages second = bar(x, i + 1);
       put(a.ao + i, b.ao + i, first.short_avg - first.long_avg, second.short_avg - second.long_avg);
@@ -312,7 +322,17 @@ template <bool AnyExtra>
         if (a.long_sma != nullptr) put(a.long_sma + i, b.long_sma + i, first.long_avg, second.long_avg);
       }
     }
-    if (i < to) put_one(i, bar(x, i));
+    if (i < to) {
+      if constexpr (sizeof...(Seen) != 0) {
+        v2d last;
+        std::memcpy(&last, m + 2 * i, sizeof last);
+        scaling.add(last);
+      }
+      put_one(i, bar(x, i));
+    }
+    ((seen.set(0, scaling.half(0)), seen.set(1, scaling.half(0)), seen.set(2, scaling.half(1)),
+      seen.set(3, scaling.half(1))),
+     ...);
     return x;
   };
   // Window 2j + 0 is series j's short window, 2j + 1 its long one.
@@ -327,7 +347,7 @@ template <bool AnyExtra>
     return x;
   };
   const window_watch::Values va{alone[0]}, vb{alone[1]};
-  const Sums after = window_watch::run<4>(
+  const Sums after = window_watch::run<4, window_watch::Order::after>(
       Sums{short_sums, long_sums},
       std::array<window_watch::Watch*, 4>{&watches_a[0], &watches_a[1], &watches_b[0], &watches_b[1]},
       std::array<std::uint64_t, 4>{kShort, kLong, kShort, kLong}, len, std::array<window_watch::Values, 4>{va, va, vb, vb},
