@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "indicators/output_lines.hpp"
 #include "numeric/lanes.hpp"
@@ -43,6 +44,32 @@ template <std::size_t N, class Bar, class... Seen>
   if constexpr (sizeof...(Seen) != 0) {
     window_watch::Scaling scaling;
     scaled_bars(values, from, to, scaling, bar);
+    const window_watch::Scale scale = scaling.scale();
+    for (std::size_t k = 0; k < N; ++k) (seen.set(k, scale), ...);
+  } else {
+    for (std::size_t b = from; b < to; ++b) bar(b);
+  }
+}
+
+// The same two bars to a 16-byte vector (window_watch::PairScaling), for a
+// loop that holds more in its registers.
+template <std::size_t N, class Bar, class... Seen>
+[[gnu::always_inline]] inline void pairs_seen(const double* values, std::size_t from, std::size_t to, Bar&& bar,
+                                              Seen&... seen) {
+  if constexpr (sizeof...(Seen) != 0) {
+    window_watch::PairScaling scaling;
+    std::size_t b = from;
+    for (; b + 2 <= to; b += 2) {
+      numeric::v2d two;
+      std::memcpy(&two, values + b, sizeof two);
+      scaling.add(two);
+      bar(b);
+      bar(b + 1);
+    }
+    if (b < to) {
+      scaling.add(values[b]);
+      bar(b);
+    }
     const window_watch::Scale scale = scaling.scale();
     for (std::size_t k = 0; k < N; ++k) (seen.set(k, scale), ...);
   } else {
@@ -141,7 +168,7 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   // taken afresh is not slid first, and the lines are formed once, from the
   // sums as they leave the bar. Compiled per short span of the short window
   // (window_watch::by_span), which is then summed in a straight line.
-  const auto careful = [=](Sums c, std::size_t from, std::size_t to, unsigned due) {
+  const auto careful = [=]<class... Seen>(Sums c, std::size_t from, std::size_t to, unsigned due, Seen&... seen) {
     // The sums apart from the record: kept in it, they went into one
     // vector as they came in, and each stretch of these bars (one every
     // few bars on sparse series) began by waiting on the stores that
@@ -152,15 +179,18 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
     // short window alone, with every line written: that loop is compiled
     // apart from the others, so that it tests neither `due` nor the lines
     // at each bar.
-    const auto stretch = [&](const auto span, const auto long_span, const auto mask, const auto put_bar)
-                             __attribute__((always_inline)) {
-      for (std::size_t b = from; b < to; ++b) {
-        if ((mask() & 1u) != 0) short_sum = afresh(entering + b + 1 - span, span);
-        else sma::step(short_sum, entering[b], short_leaving[b], inv_short);
-        if ((mask() & 2u) != 0) long_sum = afresh(v + b + 1, long_span);
-        else sma::step(long_sum, entering[b], v[b], inv_long);
-        put_bar(b, fresh(short_sum, long_sum, inv_short, inv_long));
-      }
+    const auto stretch = [&](const auto span, const auto long_span, const auto mask, const auto put_bar,
+                             auto&... found) __attribute__((always_inline)) {
+      pairs_seen<2>(
+          entering, from, to,
+          [&](std::size_t b) __attribute__((always_inline)) {
+            if ((mask() & 1u) != 0) short_sum = afresh(entering + b + 1 - span, span);
+            else sma::step(short_sum, entering[b], short_leaving[b], inv_short);
+            if ((mask() & 2u) != 0) long_sum = afresh(v + b + 1, long_span);
+            else sma::step(long_sum, entering[b], v[b], inv_long);
+            put_bar(b, fresh(short_sum, long_sum, inv_short, inv_long));
+          },
+          found...);
     };
     const auto every_line = [=](std::size_t b, const std::array<double, 3>& lines) {
       out[b] = lines[0];
@@ -170,15 +200,15 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
     const bool every = short_out != nullptr && long_out != nullptr;
     window_watch::by_span(short_count, [&](const auto span) __attribute__((always_inline)) {
       if (due == 1u && every) {
-        stretch(span, long_count, [] { return 1u; }, every_line);
+        stretch(span, long_count, [] { return 1u; }, every_line, seen...);
       } else if (due == 3u && every && long_count <= window_watch::kShort) {
         // Both windows summed afresh at every bar, the long one's count a
         // constant too.
         window_watch::by_span(long_count, [&](const auto long_span) __attribute__((always_inline)) {
-          stretch(span, long_span, [] { return 3u; }, every_line);
+          stretch(span, long_span, [] { return 3u; }, every_line, seen...);
         });
       } else {
-        stretch(span, long_count, [due] { return due; }, put);
+        stretch(span, long_count, [due] { return due; }, put, seen...);
       }
     });
     return Sums{short_sum, long_sum};
