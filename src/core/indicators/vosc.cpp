@@ -94,37 +94,53 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
   const std::size_t first_cell = volume.size() - head.size();  // the bar of the head's first cell
   const std::size_t seeded_bars = std::min<std::size_t>(long_count, volume.size());
   const double* const v = volume.data();
-  for (std::size_t j = 0; j < short_count && j < seeded_bars; ++j) s.short_sum = s.short_sum + v[j];
-  for (std::size_t j = 0; j < seeded_bars; ++j) s.long_sum = s.long_sum + v[j];
-  s.watches[1] = window_watch::seeded(long_count, [v](std::int64_t k) { return std::fabs(v[k]); });
-  s.watches[0] = window_watch::seeded(short_count, [v](std::int64_t k) { return std::fabs(v[k]); });
-  if (seeded_bars <= short_count) return s;
-  // Bar t of the short sum's run takes in the volume short + t. The plain
-  // averages, as in `cycle`: a window left without a nonzero volume has its
-  // sum taken afresh by its watch (or it is 0 already), so the bars need not
-  // follow the age of the newest nonzero volume.
-  const double* const entering = v + short_count;
-  double* const h = head.data();
-  const auto put = [=](std::size_t t, double avg) {
-    if (h != nullptr && short_count + t >= first_cell) h[short_count + t - first_cell] = avg;
+  // The long sum adds its volumes as the short sum's loops read them: in a
+  // loop of its own, its chain of additions came after the short sum's.
+  struct Sums {
+    double short_sum, long_sum;
   };
-  // Each chunk runs before its decision, finding the volumes' scale as it
-  // reads them (Order::after).
-  const auto plain = [=]<class... Seen>(double sum, std::size_t from, std::size_t to, Seen&... seen) {
-    bars_seen<1>(
-        entering, from, to,
-        [&](std::size_t t) __attribute__((always_inline)) { put(t, sma::step(sum, entering[t], v[t], inv_short)); },
-        seen...);
-    return sum;
-  };
-  const auto careful = [=](double, std::size_t t) {
-    const double sum = afresh(v + t + 1, short_count);
-    put(t, inv_short * sum);
-    return sum;
-  };
-  s.short_sum = window_watch::run<window_watch::Order::after>(s.short_sum, s.watches[0], short_count,
-                                                              seeded_bars - short_count,
-                                                              window_watch::Values{entering}, plain, careful);
+  Sums c{0.0, 0.0};
+  for (std::size_t j = 0; j < short_count && j < seeded_bars; ++j) {
+    c.short_sum = c.short_sum + v[j];
+    c.long_sum = c.long_sum + v[j];
+  }
+  // The windows' absolutes read where they lie, four at a time.
+  s.watches[1] = window_watch::seeded(long_count, window_watch::Source::of_values(v + (long_count - 1)));
+  s.watches[0] = window_watch::seeded(short_count, window_watch::Source::of_values(v + (short_count - 1)));
+  if (seeded_bars > short_count) {
+    // Bar t of the short sum's run takes in the volume short + t. The plain
+    // averages, as in `cycle`: a window left without a nonzero volume has
+    // its sum taken afresh by its watch (or it is 0 already), so the bars
+    // need not follow the age of the newest nonzero volume.
+    const double* const entering = v + short_count;
+    double* const h = head.data();
+    const auto put = [=](std::size_t t, double avg) {
+      if (h != nullptr && short_count + t >= first_cell) h[short_count + t - first_cell] = avg;
+    };
+    // Each chunk runs before its decision, finding the volumes' scale as it
+    // reads them (Order::after); the long sum is carried with the short one,
+    // so that a chunk run again adds its volumes once.
+    const auto plain = [=]<class... Seen>(Sums x, std::size_t from, std::size_t to, Seen&... seen) {
+      bars_seen<1>(
+          entering, from, to,
+          [&](std::size_t t) __attribute__((always_inline)) {
+            put(t, sma::step(x.short_sum, entering[t], v[t], inv_short));
+            x.long_sum = x.long_sum + entering[t];
+          },
+          seen...);
+      return x;
+    };
+    const auto careful = [=](Sums x, std::size_t t) {
+      x.short_sum = afresh(v + t + 1, short_count);
+      put(t, inv_short * x.short_sum);
+      x.long_sum = x.long_sum + entering[t];
+      return x;
+    };
+    c = window_watch::run<window_watch::Order::after>(c, s.watches[0], short_count, seeded_bars - short_count,
+                                                      window_watch::Values{entering}, plain, careful);
+  }
+  s.short_sum = c.short_sum;
+  s.long_sum = c.long_sum;
   return s;
 }
 
