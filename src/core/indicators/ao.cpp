@@ -118,15 +118,6 @@ struct Run {
 // are decided first): its blocks are twice as long, four chunks.
 constexpr std::size_t kBlock = 2048;
 constexpr std::size_t kLoneBlock = 2 * kBlock;
-// The shortest run two series with optional lines take side by side. Where
-// the level has AVX, the pair's shuffles cost more than going side by side
-// saves while every line is still in the cache; on the baseline the pair
-// gains at every length.
-#ifdef __AVX__
-constexpr std::size_t kPairedLinesFrom = 4096;
-#else
-constexpr std::size_t kPairedLinesFrom = 0;
-#endif
 
 // The 34 medians before a run, oldest first: ring slot (index + j) mod 34
 // holds the median of bar j − 34.
@@ -505,10 +496,9 @@ std::array<indicator_types::Calculation<IndicatorState>, 2> indicator_pair(const
   const Run ra = run_of(a, c[0]);
   const Run rb = run_of(b, c[1]);
   const std::size_t common = std::min(ra.n, rb.n);
-  const std::size_t both = ra.lines.any_extra() && common < kPairedLinesFrom ? 0 : common;
-  cycle_pair(ra.first(both), rb.first(both));
-  cycle(ra.after(both), kShortMultiplier, kLongMultiplier);
-  cycle(rb.after(both), kShortMultiplier, kLongMultiplier);
+  cycle_pair(ra.first(common), rb.first(common));
+  cycle(ra.after(common), kShortMultiplier, kLongMultiplier);
+  cycle(rb.after(common), kShortMultiplier, kLongMultiplier);
   return c;
 }
 
