@@ -122,6 +122,41 @@ def test_vosc_windows_without_volume():
     assert outs[1].tolist()[3:] == [0, 0, 0, 0] and outs[2].tolist()[3:] == [0, 0, 0]
 
 
+def quiet_volume(n, fraction, seed):
+    """Volumes of which about `fraction` are 0, in stretches of 1 to 20 bars."""
+    rng = np.random.default_rng(seed)
+    v = rng.uniform(1e3, 1e4, n)
+    quiet = np.zeros(n, dtype=bool)
+    while quiet.mean() < fraction:
+        start = rng.integers(0, n)
+        quiet[start:start + rng.integers(1, 21)] = True
+    v[quiet] = 0.0
+    return v
+
+
+@pytest.mark.parametrize("options", [[5.0, 20.0], [14.0, 56.0], [2.0, 9.0]])
+@pytest.mark.parametrize("fractions", [
+    [0.6, 0.6, 0.6, 0.6],  # every lane often without a trade
+    [0.0, 0.6, 0.0, 0.05],  # one such lane among others, in a pair with one that trades
+    [0.0, 0.0, 0.3, 0.0],
+])
+def test_vosc_asset_lanes_often_without_volume_equal_their_series(options, fractions):
+    # Asset lanes whose volumes are often 0 run another loop than those
+    # that trade; each lane, its state and the state's next bars are its own
+    # series' call, whichever loop a group took.
+    n = 900
+    volumes = [[quiet_volume(n - 17 * j, f, j)] for j, f in enumerate(fractions)]
+    flags = [True, True]
+    lanes, states = ind.vosc.simd_by_assets(volumes, options, flags)
+    more = [quiet_volume(40, 0.5, 99)]
+    for data, got, state in zip(volumes, lanes, states):
+        want, own = ind.vosc.indicator(data, options, flags)
+        for g, w in zip(got, want):
+            assert np.array_equal(g, w, equal_nan=True)
+        for g, w in zip(state.batch_indicator(more, flags), own.batch_indicator(more, flags)):
+            assert np.array_equal(g, w, equal_nan=True)
+
+
 def test_kvo_and_vosc_checks_second_wording():
     x = bars(30)
     v = [x[3]]

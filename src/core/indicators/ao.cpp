@@ -118,15 +118,6 @@ struct Run {
 // are decided first): its blocks are twice as long, four chunks.
 constexpr std::size_t kBlock = 2048;
 constexpr std::size_t kLoneBlock = 2 * kBlock;
-// The shortest run two series with optional lines take side by side. Where
-// the level has AVX, the pair's shuffles cost more than going side by side
-// saves while every line is still in the cache; on the baseline the pair
-// gains at every length.
-#ifdef __AVX__
-constexpr std::size_t kPairedLinesFrom = 4096;
-#else
-constexpr std::size_t kPairedLinesFrom = 0;
-#endif
 
 // The 34 medians before a run, oldest first: ring slot (index + j) mod 34
 // holds the median of bar j − 34.
@@ -145,6 +136,81 @@ void advance_ring(const Run& r) {
 
 // Two bars' values of one line, a lane each, stored at once.
 inline void store(double* at, const v2d& two) { std::memcpy(at, &two, sizeof two); }
+
+// A stretch of a block's plain bars, out of line: inlined into the loop
+// over a chunk's events, the sums would live in its frame (see
+// window_watch::detail::plain_stretch, whose part this plays).
+template <class S, class Plain, class... Found>
+[[gnu::noinline, gnu::flatten]] S plain_bars(Plain plain, S s, std::size_t from, std::size_t to, Found&... seen) {
+  return plain(s, from, to, seen...);
+}
+
+// Bar t of a block, the windows in `fresh` taken afresh after it; out of
+// line as plain_bars.
+template <class S, class Careful>
+[[gnu::noinline, gnu::flatten]] S fresh_bar(Careful careful, S s, std::size_t t, unsigned fresh) {
+  return careful(s, t, fresh);
+}
+
+// A chunk's bars through its events in one call: on sparse series a window
+// is taken afresh every few bars, and a call of the plain bars and one of
+// the fresh bar for each cost more than the bars (two fifths of a call's
+// time went to their entries and exits). No window of ao's is summed afresh
+// at every bar, but one that took in a NaN then goes bar by bar here too.
+template <class S, class Plain, class Careful>
+[[gnu::noinline, gnu::flatten]] S event_bars(Plain plain, Careful careful, S s, const window_watch::Chunk c,
+                                             std::span<const window_watch::Event> events) {
+  std::size_t t = c.from;
+  unsigned every = c.every;
+  const auto stretch = [&](std::size_t to) {
+    if (every == 0) s = plain(s, t, to);
+    else
+      for (; t < to; ++t) s = careful(s, t, every);
+    t = to;
+  };
+  for (const window_watch::Event& ev : events) {
+    if (ev.bar > t) stretch(ev.bar);
+    every = ev.every;
+    t = ev.bar;
+    if (ev.fresh != 0) {
+      s = careful(s, t, every | ev.fresh);
+      ++t;
+    }
+  }
+  if (c.to > t) stretch(c.to);
+  return s;
+}
+
+// A block's bars through the rule of its N windows (window k's watch
+// watches[k], its span spans[k], its magnitudes read by sources[k]): as
+// window_watch::run<N, Order::after> runs them, each chunk before its
+// decisions, but for the chunks' events, which go through event_bars.
+template <std::size_t N, class S, class Plain, class Careful>
+S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
+        const std::array<window_watch::Source, N>& sources, std::size_t len, const Plain& plain,
+        const Careful& careful) {
+  window_watch::Chunks chunks(len);
+  for (std::size_t k = 0; k < N; ++k) chunks.add(*watches[k], spans[k], sources[k]);
+  struct Loop {
+    Plain p;
+    Careful c;
+    S operator()(S x, std::size_t from, std::size_t to) const { return plain_bars(p, x, from, to); }
+    S operator()(S x, std::size_t from, std::size_t to, window_watch::Seen& seen) const {
+      return plain_bars(p, x, from, to, seen);
+    }
+    S operator()(S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) const {
+      return event_bars(p, c, x, chunk, events);
+    }
+  };
+  const auto every = [&careful](S x, std::size_t from, std::size_t to, unsigned mask) {
+    for (std::size_t t = from; t < to; ++t) x = fresh_bar(careful, x, t, mask);
+    return x;
+  };
+  const auto fresh = [&careful](S x, std::size_t t, unsigned mask) { return fresh_bar(careful, x, t, mask); };
+  s = window_watch::drive(chunks, s, Loop{plain, careful}, every, fresh);
+  for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
+  return s;
+}
 
 // One block of one series: `m` holds the block's medians with the 34 before
 // them below it, and `sums` the pair of window sums before its first bar.
@@ -209,9 +275,8 @@ template <bool AnyExtra>
     }
     return s;
   };
-  return window_watch::run<2, window_watch::Order::after>(
-      sums, std::array<window_watch::Watch*, 2>{&watches[0], &watches[1]}, std::array<std::uint64_t, 2>{kShort, kLong},
-      len, std::array<window_watch::Values, 2>{window_watch::Values{m}, window_watch::Values{m}}, plain, careful);
+  const window_watch::Source medians = window_watch::Source::of_values(m);
+  return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful);
 }
 
 // The bars of one run, a block at a time. The medians go into a block on the
@@ -301,9 +366,19 @@ template <bool AnyExtra>
       if (a.long_sma != nullptr) a.long_sma[i] = last.long_avg[0], b.long_sma[i] = last.long_avg[1];
     }
   };
-  const auto plain = [=](Sums x, std::size_t from, std::size_t to) {
+  // Each chunk runs before its decisions (Order::after), the loop finding
+  // each series' medians' scale as it reads them (series a's the first half
+  // of each pair, b's the second), as block() does.
+  const auto plain = [=]<class... Seen>(Sums x, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] window_watch::PairScaling scaling;
     std::size_t i = from;
     for (; i + 2 <= to; i += 2) {
+      if constexpr (sizeof...(Seen) != 0) {
+        v2d first, second;
+        std::memcpy(&first, m + 2 * i, sizeof first);
+        std::memcpy(&second, m + 2 * i + 2, sizeof second);
+        scaling.add(first, second);
+      }
       const Averages first = bar(x, i);
       const Averages second = bar(x, i + 1);
       put(a.ao + i, b.ao + i, first.short_avg - first.long_avg, second.short_avg - second.long_avg);
@@ -312,7 +387,17 @@ template <bool AnyExtra>
         if (a.long_sma != nullptr) put(a.long_sma + i, b.long_sma + i, first.long_avg, second.long_avg);
       }
     }
-    if (i < to) put_one(i, bar(x, i));
+    if (i < to) {
+      if constexpr (sizeof...(Seen) != 0) {
+        v2d last;
+        std::memcpy(&last, m + 2 * i, sizeof last);
+        scaling.add(last);
+      }
+      put_one(i, bar(x, i));
+    }
+    ((seen.set(0, scaling.half(0)), seen.set(1, scaling.half(0)), seen.set(2, scaling.half(1)),
+      seen.set(3, scaling.half(1))),
+     ...);
     return x;
   };
   // Window 2j + 0 is series j's short window, 2j + 1 its long one.
@@ -326,12 +411,10 @@ template <bool AnyExtra>
     put_one(i, last);
     return x;
   };
-  const window_watch::Values va{alone[0]}, vb{alone[1]};
-  const Sums after = window_watch::run<4>(
-      Sums{short_sums, long_sums},
-      std::array<window_watch::Watch*, 4>{&watches_a[0], &watches_a[1], &watches_b[0], &watches_b[1]},
-      std::array<std::uint64_t, 4>{kShort, kLong, kShort, kLong}, len, std::array<window_watch::Values, 4>{va, va, vb, vb},
-      plain, careful);
+  const window_watch::Source va = window_watch::Source::of_values(alone[0]);
+  const window_watch::Source vb = window_watch::Source::of_values(alone[1]);
+  const Sums after = ruled<4>(Sums{short_sums, long_sums}, {&watches_a[0], &watches_a[1], &watches_b[0], &watches_b[1]},
+                              {kShort, kLong, kShort, kLong}, {va, va, vb, vb}, len, plain, careful);
   short_sums = after.s;
   long_sums = after.l;
 }
@@ -485,10 +568,9 @@ std::array<indicator_types::Calculation<IndicatorState>, 2> indicator_pair(const
   const Run ra = run_of(a, c[0]);
   const Run rb = run_of(b, c[1]);
   const std::size_t common = std::min(ra.n, rb.n);
-  const std::size_t both = ra.lines.any_extra() && common < kPairedLinesFrom ? 0 : common;
-  cycle_pair(ra.first(both), rb.first(both));
-  cycle(ra.after(both), kShortMultiplier, kLongMultiplier);
-  cycle(rb.after(both), kShortMultiplier, kLongMultiplier);
+  cycle_pair(ra.first(common), rb.first(common));
+  cycle(ra.after(common), kShortMultiplier, kLongMultiplier);
+  cycle(rb.after(common), kShortMultiplier, kLongMultiplier);
   return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "indicators/output_lines.hpp"
 #include "numeric/lanes.hpp"
@@ -9,6 +10,74 @@
 namespace orvik::indicators::vosc {
 
 using types::IndicatorError;
+
+namespace {
+
+// Bars [from, to) through bar(b), the scale of the volumes they take in
+// (values[b] at bar b) into `scaling`, four bars to a vector: a load and
+// three operations every four bars beside a loop that waits on its
+// quotient, where one a bar, or the decisions reading every volume of a
+// chunk again before its loop, cost a tenth of a call.
+template <class Bar>
+[[gnu::always_inline]] inline void scaled_bars(const double* values, std::size_t from, std::size_t to,
+                                               window_watch::Scaling& scaling, Bar&& bar) {
+  std::size_t b = from;
+  for (; b + 4 <= to; b += 4) {
+    scaling.add(numeric::abs(numeric::Quad::load(values + b)));
+    bar(b);
+    bar(b + 1);
+    bar(b + 2);
+    bar(b + 3);
+  }
+  for (; b < to; ++b) {
+    scaling.add(std::fabs(values[b]));
+    bar(b);
+  }
+}
+
+// The same for a loop called with or without a Seen (window_watch::run's
+// Order::after): where with one, each of a loop's N windows, all of which
+// take in the volumes, has their scale.
+template <std::size_t N, class Bar, class... Seen>
+[[gnu::always_inline]] inline void bars_seen(const double* values, std::size_t from, std::size_t to, Bar&& bar,
+                                             Seen&... seen) {
+  if constexpr (sizeof...(Seen) != 0) {
+    window_watch::Scaling scaling;
+    scaled_bars(values, from, to, scaling, bar);
+    const window_watch::Scale scale = scaling.scale();
+    for (std::size_t k = 0; k < N; ++k) (seen.set(k, scale), ...);
+  } else {
+    for (std::size_t b = from; b < to; ++b) bar(b);
+  }
+}
+
+// The same two bars to a 16-byte vector (window_watch::PairScaling), for a
+// loop that holds more in its registers.
+template <std::size_t N, class Bar, class... Seen>
+[[gnu::always_inline]] inline void pairs_seen(const double* values, std::size_t from, std::size_t to, Bar&& bar,
+                                              Seen&... seen) {
+  if constexpr (sizeof...(Seen) != 0) {
+    window_watch::PairScaling scaling;
+    std::size_t b = from;
+    for (; b + 2 <= to; b += 2) {
+      numeric::v2d two;
+      std::memcpy(&two, values + b, sizeof two);
+      scaling.add(two);
+      bar(b);
+      bar(b + 1);
+    }
+    if (b < to) {
+      scaling.add(values[b]);
+      bar(b);
+    }
+    const window_watch::Scale scale = scaling.scale();
+    for (std::size_t k = 0; k < N; ++k) (seen.set(k, scale), ...);
+  } else {
+    for (std::size_t b = from; b < to; ++b) bar(b);
+  }
+}
+
+}  // namespace
 
 window_watch::Watches<2> State::seeded(std::uint64_t short_count, std::span<const double> window) {
   const double* v = window.data();
@@ -25,31 +94,53 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
   const std::size_t first_cell = volume.size() - head.size();  // the bar of the head's first cell
   const std::size_t seeded_bars = std::min<std::size_t>(long_count, volume.size());
   const double* const v = volume.data();
-  for (std::size_t j = 0; j < short_count && j < seeded_bars; ++j) s.short_sum = s.short_sum + v[j];
-  for (std::size_t j = 0; j < seeded_bars; ++j) s.long_sum = s.long_sum + v[j];
-  s.watches[1] = window_watch::seeded(long_count, [v](std::int64_t k) { return std::fabs(v[k]); });
-  s.watches[0] = window_watch::seeded(short_count, [v](std::int64_t k) { return std::fabs(v[k]); });
-  if (seeded_bars <= short_count) return s;
-  // Bar t of the short sum's run takes in the volume short + t. The plain
-  // averages, as in `cycle`: a window left without a nonzero volume has its
-  // sum taken afresh by its watch (or it is 0 already), so the bars need not
-  // follow the age of the newest nonzero volume.
-  const double* const entering = v + short_count;
-  double* const h = head.data();
-  const auto put = [=](std::size_t t, double avg) {
-    if (h != nullptr && short_count + t >= first_cell) h[short_count + t - first_cell] = avg;
+  // The long sum adds its volumes as the short sum's loops read them: in a
+  // loop of its own, its chain of additions came after the short sum's.
+  struct Sums {
+    double short_sum, long_sum;
   };
-  const auto plain = [=](double sum, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) put(t, sma::step(sum, entering[t], v[t], inv_short));
-    return sum;
-  };
-  const auto careful = [=](double, std::size_t t) {
-    const double sum = afresh(v + t + 1, short_count);
-    put(t, inv_short * sum);
-    return sum;
-  };
-  s.short_sum = window_watch::run(s.short_sum, s.watches[0], short_count, seeded_bars - short_count,
-                                  window_watch::Values{entering}, plain, careful);
+  Sums c{0.0, 0.0};
+  for (std::size_t j = 0; j < short_count && j < seeded_bars; ++j) {
+    c.short_sum = c.short_sum + v[j];
+    c.long_sum = c.long_sum + v[j];
+  }
+  // The windows' absolutes read where they lie, four at a time.
+  s.watches[1] = window_watch::seeded(long_count, window_watch::Source::of_values(v + (long_count - 1)));
+  s.watches[0] = window_watch::seeded(short_count, window_watch::Source::of_values(v + (short_count - 1)));
+  if (seeded_bars > short_count) {
+    // Bar t of the short sum's run takes in the volume short + t. The plain
+    // averages, as in `cycle`: a window left without a nonzero volume has
+    // its sum taken afresh by its watch (or it is 0 already), so the bars
+    // need not follow the age of the newest nonzero volume.
+    const double* const entering = v + short_count;
+    double* const h = head.data();
+    const auto put = [=](std::size_t t, double avg) {
+      if (h != nullptr && short_count + t >= first_cell) h[short_count + t - first_cell] = avg;
+    };
+    // Each chunk runs before its decision, finding the volumes' scale as it
+    // reads them (Order::after); the long sum is carried with the short one,
+    // so that a chunk run again adds its volumes once.
+    const auto plain = [=]<class... Seen>(Sums x, std::size_t from, std::size_t to, Seen&... seen) {
+      bars_seen<1>(
+          entering, from, to,
+          [&](std::size_t t) __attribute__((always_inline)) {
+            put(t, sma::step(x.short_sum, entering[t], v[t], inv_short));
+            x.long_sum = x.long_sum + entering[t];
+          },
+          seen...);
+      return x;
+    };
+    const auto careful = [=](Sums x, std::size_t t) {
+      x.short_sum = afresh(v + t + 1, short_count);
+      put(t, inv_short * x.short_sum);
+      x.long_sum = x.long_sum + entering[t];
+      return x;
+    };
+    c = window_watch::run<window_watch::Order::after>(c, s.watches[0], short_count, seeded_bars - short_count,
+                                                      window_watch::Values{entering}, plain, careful);
+  }
+  s.short_sum = c.short_sum;
+  s.long_sum = c.long_sum;
   return s;
 }
 
@@ -77,16 +168,23 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   // taken afresh by its watch (exactly 0, window_watch.hpp; or it is 0
   // already, having taken in nothing else since), so its average is the
   // exact one, and the ages of window_age.hpp need not be followed.
-  const auto plain = [=](Sums c, std::size_t from, std::size_t to) {
-    for (std::size_t b = from; b < to; ++b)
-      put(b, step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long));
+  //
+  // Each chunk runs before its decisions (Order::after), the loop finding
+  // the scale of the volumes it takes in as it reads them (bars_seen).
+  const auto plain = [=]<class... Seen>(Sums c, std::size_t from, std::size_t to, Seen&... seen) {
+    bars_seen<2>(
+        entering, from, to,
+        [&](std::size_t b) __attribute__((always_inline)) {
+          put(b, step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long));
+        },
+        seen...);
     return c;
   };
   // Bars [from, to), each with the windows in `due` taken afresh. A window
   // taken afresh is not slid first, and the lines are formed once, from the
   // sums as they leave the bar. Compiled per short span of the short window
   // (window_watch::by_span), which is then summed in a straight line.
-  const auto careful = [=](Sums c, std::size_t from, std::size_t to, unsigned due) {
+  const auto careful = [=]<class... Seen>(Sums c, std::size_t from, std::size_t to, unsigned due, Seen&... seen) {
     // The sums apart from the record: kept in it, they went into one
     // vector as they came in, and each stretch of these bars (one every
     // few bars on sparse series) began by waiting on the stores that
@@ -97,15 +195,18 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
     // short window alone, with every line written: that loop is compiled
     // apart from the others, so that it tests neither `due` nor the lines
     // at each bar.
-    const auto stretch = [&](const auto span, const auto long_span, const auto mask, const auto put_bar)
-                             __attribute__((always_inline)) {
-      for (std::size_t b = from; b < to; ++b) {
-        if ((mask() & 1u) != 0) short_sum = afresh(entering + b + 1 - span, span);
-        else sma::step(short_sum, entering[b], short_leaving[b], inv_short);
-        if ((mask() & 2u) != 0) long_sum = afresh(v + b + 1, long_span);
-        else sma::step(long_sum, entering[b], v[b], inv_long);
-        put_bar(b, fresh(short_sum, long_sum, inv_short, inv_long));
-      }
+    const auto stretch = [&](const auto span, const auto long_span, const auto mask, const auto put_bar,
+                             auto&... found) __attribute__((always_inline)) {
+      pairs_seen<2>(
+          entering, from, to,
+          [&](std::size_t b) __attribute__((always_inline)) {
+            if ((mask() & 1u) != 0) short_sum = afresh(entering + b + 1 - span, span);
+            else sma::step(short_sum, entering[b], short_leaving[b], inv_short);
+            if ((mask() & 2u) != 0) long_sum = afresh(v + b + 1, long_span);
+            else sma::step(long_sum, entering[b], v[b], inv_long);
+            put_bar(b, fresh(short_sum, long_sum, inv_short, inv_long));
+          },
+          found...);
     };
     const auto every_line = [=](std::size_t b, const std::array<double, 3>& lines) {
       out[b] = lines[0];
@@ -115,20 +216,20 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
     const bool every = short_out != nullptr && long_out != nullptr;
     window_watch::by_span(short_count, [&](const auto span) __attribute__((always_inline)) {
       if (due == 1u && every) {
-        stretch(span, long_count, [] { return 1u; }, every_line);
+        stretch(span, long_count, [] { return 1u; }, every_line, seen...);
       } else if (due == 3u && every && long_count <= window_watch::kShort) {
         // Both windows summed afresh at every bar, the long one's count a
         // constant too.
         window_watch::by_span(long_count, [&](const auto long_span) __attribute__((always_inline)) {
-          stretch(span, long_span, [] { return 3u; }, every_line);
+          stretch(span, long_span, [] { return 3u; }, every_line, seen...);
         });
       } else {
-        stretch(span, long_count, [due] { return due; }, put);
+        stretch(span, long_count, [due] { return due; }, put, seen...);
       }
     });
     return Sums{short_sum, long_sum};
   };
-  const Sums c = window_watch::run<2>(
+  const Sums c = window_watch::run<2, window_watch::Order::after>(
       Sums{state.short_sum, state.long_sum}, std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
       std::array<std::uint64_t, 2>{short_count, long_count}, cells,
       std::array<window_watch::Values, 2>{window_watch::Values{entering}, window_watch::Values{entering}}, plain,

@@ -6,6 +6,7 @@
 // calculation.
 // The zero guard is a lane mask: the quotient is formed in every lane and
 // +0.0 taken where the long average is zero.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -117,6 +118,22 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
   return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
 };
 
+// Whether a lane's volumes are often 0 (a market that often does not
+// trade), from its first 64 bars (a sample of a few hundred cost a series of
+// 2,000 bars 2 %): its windows are then left without a trade every few bars
+// and taken afresh there, at bars of its own, which in pairs are each the
+// pair's step and then the pair taken apart for the lane's fresh sums. Asset
+// lanes so run alone, through the one-series loop (on 60 % of bars without a
+// trade, the pairs cost 1.11 times that; on a walk, 0.96-0.98); option
+// lanes, over one series, stay in pairs, whose decisions read it once for
+// both.
+inline bool often_quiet(const double* volume, std::size_t bars) {
+  const std::size_t n = std::min<std::size_t>(bars, 64);
+  std::size_t zeros = 0;
+  for (std::size_t t = 0; t < n; ++t) zeros += volume[t] == 0.0 ? 1 : 0;
+  return 4 * zeros > n;
+}
+
 // Lane j's volume window holds periods(j).long_count values before its run:
 // it reads the entering volume `long` values in, the short window's leaving
 // one `long − short` in and the long window's at the window's start. One
@@ -124,7 +141,7 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
 // sum taken afresh by its watch (exactly 0), as on the one-series path.
 template <std::size_t K, class PeriodsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, PeriodsOf&& periods) {
+         road_train::LaneStates<Lane<double>, K> states, PeriodsOf&& periods, bool quiet_alone = false) {
   const auto taps = lane_walk::taps_of<K, 3>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     const Periods p = periods(j);
     const std::size_t at[3] = {p.long_count, p.long_count - p.short_count, 0};
@@ -132,6 +149,12 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
+  if constexpr (K > 1) {
+    if (quiet_alone && std::ranges::any_of(taps, [bars](const auto& at) { return often_quiet(at[0], bars); })) {
+      for (std::size_t j = 0; j < K; ++j) Watched::alone<3>(*states[j], taps[j], lines[j], bars);
+      return;
+    }
+  }
   main_lines::watched<1, Watched, K, Lane>(taps, lines, states, bars, lane_step);
 }
 
