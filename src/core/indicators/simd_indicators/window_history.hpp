@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -347,22 +348,30 @@ struct PassCarried {
 // windows of lane j at j * backs + k, each watching its bars' prices as the
 // one-series call does, W::watched), from its entries oldest first as the
 // one-series step.
+// The slots of a pass's ring of each series over windows whose longest
+// holds `cap` values: bar i's entries (i from −cap on) at slot i & (slots −
+// 1), so that a chunk the decision runs again (at most Chunks::kChunk bars)
+// finds the bars before it where its first run found them, that run having
+// written over none it reads.
+inline std::size_t pass_slots(std::uint64_t cap) {
+  return std::bit_ceil(static_cast<std::size_t>(cap) + window_watch::Chunks::kChunk);
+}
+
 template <class W, std::size_t G>
 void asset_pass(const std::array<const double*, W::inputs>* in, const std::array<double*, W::lines>* lines,
-                typename W::State* const* states, const Backs<W>& backs, std::size_t run) {
+                typename W::State* const* states, const Backs<W>& backs, std::size_t run, Lanes<G>* room) {
   constexpr std::size_t H = W::series, B = W::backs, N = G * B;
   static_assert(N <= window_watch::Chunks::kMost);
   const std::uint64_t cap = backs[B - 1];
-  // Bar i's entries (i from −cap on) at slot i & mask: a chunk the decision
-  // runs again (at most Chunks::kChunk bars) finds the bars before it where
-  // its first run found them, that run having written over none it reads.
-  const std::size_t slots = std::bit_ceil(static_cast<std::size_t>(cap) + window_watch::Chunks::kChunk);
+  const std::size_t slots = pass_slots(cap);
   const std::size_t mask = slots - 1;
   const auto slot_of = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
     return static_cast<std::size_t>(i) & mask;
   };
-  std::array<std::vector<Lanes<G>>, H> ring;
-  for (auto& r : ring) r.resize(slots);
+  // The rings in `room` (H * slots, not cleared: every slot a bar reads is
+  // written first, the bars before the run's here).
+  std::array<Lanes<G>*, H> ring;
+  for (std::size_t i = 0; i < H; ++i) ring[i] = room + i * slots;
   for (std::uint64_t k = 0; k < cap; ++k) {
     const auto a = W::slot(*states[0], ring_buffer::buffer::slot_after(W::ring(*states[0]).index, k, cap));
     const auto b = W::slot(*states[G - 1], ring_buffer::buffer::slot_after(W::ring(*states[G - 1]).index, k, cap));
@@ -399,7 +408,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     }
   }
   std::array<Lanes<G>*, H> at;
-  for (std::size_t i = 0; i < H; ++i) at[i] = ring[i].data();
+  for (std::size_t i = 0; i < H; ++i) at[i] = ring[i];
   // f(h) for each series h as a constant, one pair of lanes a Lanes<G>: an
   // entry indexed by a loop's variable, or copied as a whole, stays in
   // memory, each bar's stored to the stack and read back.
@@ -638,7 +647,11 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
     all[j] = states[j];
   }
   constexpr std::size_t G = std::min(K, lane_walk::kPass);
-  for (std::size_t j = 0; j < K; j += G) detail::asset_pass<W, G>(&taps[j], &lines[j], &all[j], backs, run);
+  // One room for every pass's rings, left as it comes: cleared, a run of
+  // 2,000 bars spent 7 % of its time zeroing them.
+  const std::unique_ptr<Lanes<G>[]> room(new Lanes<G>[W::series * detail::pass_slots(cap)]);
+  for (std::size_t j = 0; j < K; j += G)
+    detail::asset_pass<W, G>(&taps[j], &lines[j], &all[j], backs, run, room.get());
 }
 
 // K lanes over the same bars (lane 0's windows), lane j of windows backs[j]:
