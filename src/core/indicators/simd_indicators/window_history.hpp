@@ -456,20 +456,28 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     }
     return o;
   };
-  // Bar t, its ring slots at the offsets `o`; the windows in `fresh` of
-  // each lane taken afresh after it, the spans of the shortest windows
-  // `known` (backs[0], backs[1], ..., each a constant, where a stretch's
-  // loop knows them; the others' backs[k]).
-  const auto step = [=](PassCarried<W, G>& x, std::size_t t, const Offsets& o, unsigned fresh,
-                        window_watch::PairScaling* scaling, const auto... known) __attribute__((always_inline)) {
+  // Bar t's entries into the ring, its slots at the offsets `o`; their
+  // magnitudes into `scaling`, where given.
+  const auto enter_at = [=](typename W::template Prev<Lanes<G>>& prev, std::size_t t, const Offsets& o,
+                            window_watch::PairScaling* scaling) __attribute__((always_inline)) {
     const std::ptrdiff_t now = static_cast<std::ptrdiff_t>(t);
-    const Entry e = W::enter(x.prev, bar_at(now));
+    const Entry e = W::enter(prev, bar_at(now));
     if (scaling != nullptr) scaling->add(W::template magnitude<Lanes<G>>(e).p[0]);
+    series_each([&](const auto h) __attribute__((always_inline)) { at[h][now + o.in].p[0] = e[h].p[0]; });
+  };
+  // Bar t, its entries in the ring (enter_at), its slots at the offsets
+  // `o`; the windows in `fresh` of each lane taken afresh after it, the
+  // spans of the shortest windows `known` (backs[0], backs[1], ..., each a
+  // constant, where a stretch's loop knows them; the others' backs[k]).
+  const auto step = [=](PassCarried<W, G>& x, std::size_t t, const Offsets& o, unsigned fresh,
+                        const auto... known) __attribute__((always_inline)) {
+    const std::ptrdiff_t now = static_cast<std::ptrdiff_t>(t);
+    Entry e;
     std::array<Entry, B> leaving;
     series_each([&](const auto h) __attribute__((always_inline)) {
+      e[h].p[0] = at[h][now + o.in].p[0];
 #pragma GCC unroll 8
       for (std::size_t k = 0; k < B; ++k) leaving[k][h].p[0] = at[h][now + o.out[k]].p[0];
-      at[h][now + o.in].p[0] = e[h].p[0];
     });
     W::move(x.sums, e, leaving);
     // The entries of a window of span p taken afresh after bar t, oldest
@@ -535,10 +543,15 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
                            __attribute__((always_inline)) {
     [[maybe_unused]] window_watch::PairScaling scaling;
     window_watch::PairScaling* const finds = sizeof...(Seen) != 0 ? &scaling : nullptr;
+    // The bars' entries first, then their walk: each loop the shorter, a
+    // bar's division waits with fewer of the pressures' operations beside
+    // it. At most a chunk's bars at once, so that their entries overwrite
+    // none of the bars before them that their windows read.
     for (std::size_t t = from; t < to;) {
       const Offsets o = offsets_at(t);
-      const std::size_t end = std::min(to, t + o.room);
-      for (; t < end; ++t) put(step(x, t, o, fresh, finds, known...), t);
+      const std::size_t end = std::min({to, t + o.room, t + window_watch::Chunks::kChunk});
+      for (std::size_t u = t; u < end; ++u) enter_at(x.prev, u, o, finds);
+      for (; t < end; ++t) put(step(x, t, o, fresh, known...), t);
     }
     if constexpr (sizeof...(Seen) != 0)
       for (std::size_t j = 0; j < G; ++j)
