@@ -68,6 +68,16 @@ struct Walk {
   static window_watch::Watch& watch(State& s, std::size_t back) { return s.watch(back); }
   template <class T, class Entry>
   [[gnu::always_inline]] static void afresh(Sums<T>& s, std::size_t back, std::uint64_t p, Entry&& entry) {
+    // A window of one value, added to 0 as fresh_sums adds it, without its
+    // Pressure: through it the entry and the sums went to the stack at every
+    // bar (option sets of short windows of 1 bar, 0.94 of the time so; the
+    // longer spans' loops take twice their time the other way).
+    if (p == 1) {
+      const std::array<T, 2> e = entry(0);
+      s.sum(0, back) = numeric::splat<T>(0.0) + e[0];
+      s.sum(1, back) = numeric::splat<T>(0.0) + e[1];
+      return;
+    }
     const ultosc::Pressure<T> f = ultosc::fresh_sums<T>(p, [&](std::uint64_t j) {
       const std::array<T, 2> e = entry(j);
       return ultosc::Pressure<T>{e[0], e[1]};
