@@ -68,6 +68,16 @@ struct Walk {
   static window_watch::Watch& watch(State& s, std::size_t back) { return s.watch(back); }
   template <class T, class Entry>
   [[gnu::always_inline]] static void afresh(Sums<T>& s, std::size_t back, std::uint64_t p, Entry&& entry) {
+    // A window of one value, added to 0 as fresh_sums adds it, without its
+    // Pressure: through it the entry and the sums went to the stack at every
+    // bar (option sets of short windows of 1 bar, 0.94 of the time so; the
+    // longer spans' loops take twice their time the other way).
+    if (p == 1) {
+      const std::array<T, 2> e = entry(0);
+      s.sum(0, back) = numeric::splat<T>(0.0) + e[0];
+      s.sum(1, back) = numeric::splat<T>(0.0) + e[1];
+      return;
+    }
     const ultosc::Pressure<T> f = ultosc::fresh_sums<T>(p, [&](std::uint64_t j) {
       const std::array<T, 2> e = entry(j);
       return ultosc::Pressure<T>{e[0], e[1]};
@@ -77,25 +87,39 @@ struct Walk {
   }
 };
 
-// The asset pass's walk. A window past the shortest is taken afresh through
-// a switch on its span at every bar where it holds at most three values; its
-// sums added as they come stay in registers across the switch, where through
-// fresh_sums's Pressure each entry and the sums went to the stack and back
-// (short, medium and long windows of 1, 2 and 3 bars cost 10.6 ns a lane-bar
-// so, 6.4 thus). The shortest window, whose span the stretch's loop knows,
-// and the option lanes' walk compile better as Walk takes them (the option
-// lanes' loop took twice its time the other way).
+// The asset pass's walk. A window is taken afresh through a switch on its
+// span at every bar where it holds at most three values; its sums added as
+// they come stay in registers across the switch, where through fresh_sums's
+// Pressure each entry and the sums went to the stack and back (short,
+// medium and long windows of 1, 2 and 3 bars cost 10.6 ns a lane-bar so,
+// 6.4 thus; the shortest window, whose span the stretch's loop knows, went
+// so too, its entries stored twice at every bar). A bar's entries are made
+// a pair of lanes at a time for the same reason: copied out of Pressure
+// whole, they went to the stack at every bar. The option lanes' walk
+// compiles better as Walk takes them (its loop took twice its time the
+// other way).
 struct AssetWalk : Walk {
+  template <class T>
+  [[gnu::always_inline]] static std::array<T, 2> enter(Prev<T>& p, const std::array<T, 3>& bar) {
+    const ultosc::Pressure<T> x = ultosc::pressure(bar[0], bar[1], bar[2], p.close);
+    p.close = bar[2];
+    std::array<T, 2> r;
+    r[0].p[0] = x.bp.p[0];
+    r[1].p[0] = x.tr.p[0];
+    return r;
+  }
   template <class T, class Entry>
   [[gnu::always_inline]] static void afresh(Sums<T>& s, std::size_t back, std::uint64_t p, Entry&& entry) {
-    if (back == 0) return Walk::afresh(s, back, p, entry);
     T bp = numeric::splat<T>(0.0), tr = bp;
     window_watch::afresh_each(0, p, [&](std::uint64_t j) {
       const std::array<T, 2> e = entry(j);
       bp = bp + e[0];
       tr = tr + e[1];
     });
-    if (back == 1) {
+    if (back == 0) {
+      s.bp_short = bp;
+      s.tr_short = tr;
+    } else if (back == 1) {
       s.bp_medium = bp;
       s.tr_medium = tr;
     } else {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -347,22 +348,30 @@ struct PassCarried {
 // windows of lane j at j * backs + k, each watching its bars' prices as the
 // one-series call does, W::watched), from its entries oldest first as the
 // one-series step.
+// The slots of a pass's ring of each series over windows whose longest
+// holds `cap` values: bar i's entries (i from −cap on) at slot i & (slots −
+// 1), so that a chunk the decision runs again (at most Chunks::kChunk bars)
+// finds the bars before it where its first run found them, that run having
+// written over none it reads.
+inline std::size_t pass_slots(std::uint64_t cap) {
+  return std::bit_ceil(static_cast<std::size_t>(cap) + window_watch::Chunks::kChunk);
+}
+
 template <class W, std::size_t G>
 void asset_pass(const std::array<const double*, W::inputs>* in, const std::array<double*, W::lines>* lines,
-                typename W::State* const* states, const Backs<W>& backs, std::size_t run) {
+                typename W::State* const* states, const Backs<W>& backs, std::size_t run, Lanes<G>* room) {
   constexpr std::size_t H = W::series, B = W::backs, N = G * B;
   static_assert(N <= window_watch::Chunks::kMost);
   const std::uint64_t cap = backs[B - 1];
-  // Bar i's entries (i from −cap on) at slot i & mask: a chunk the decision
-  // runs again (at most Chunks::kChunk bars) finds the bars before it where
-  // its first run found them, that run having written over none it reads.
-  const std::size_t slots = std::bit_ceil(static_cast<std::size_t>(cap) + window_watch::Chunks::kChunk);
+  const std::size_t slots = pass_slots(cap);
   const std::size_t mask = slots - 1;
   const auto slot_of = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
     return static_cast<std::size_t>(i) & mask;
   };
-  std::array<std::vector<Lanes<G>>, H> ring;
-  for (auto& r : ring) r.resize(slots);
+  // The rings in `room` (H * slots, not cleared: every slot a bar reads is
+  // written first, the bars before the run's here).
+  std::array<Lanes<G>*, H> ring;
+  for (std::size_t i = 0; i < H; ++i) ring[i] = room + i * slots;
   for (std::uint64_t k = 0; k < cap; ++k) {
     const auto a = W::slot(*states[0], ring_buffer::buffer::slot_after(W::ring(*states[0]).index, k, cap));
     const auto b = W::slot(*states[G - 1], ring_buffer::buffer::slot_after(W::ring(*states[G - 1]).index, k, cap));
@@ -399,7 +408,16 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     }
   }
   std::array<Lanes<G>*, H> at;
-  for (std::size_t i = 0; i < H; ++i) at[i] = ring[i].data();
+  for (std::size_t i = 0; i < H; ++i) at[i] = ring[i];
+  // f(h) for each series h as a constant, one pair of lanes a Lanes<G>: an
+  // entry indexed by a loop's variable, or copied as a whole, stays in
+  // memory, each bar's stored to the stack and read back.
+  static_assert(Lanes<G>::P == 1);
+  const auto series_each = [](auto&& f) __attribute__((always_inline)) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+      (f(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<H>{});
+  };
 
   const auto put = [=](const std::array<Lanes<G>, W::lines>& x, std::size_t t) __attribute__((always_inline)) {
 #pragma GCC unroll 4
@@ -416,29 +434,63 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
   // Bar i's entries, written by the bar (or before the run).
   const auto entry = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
     Entry e;
-#pragma GCC unroll 8
-    for (std::size_t h = 0; h < H; ++h) e[h] = at[h][slot_of(i)];
+    series_each([&](const auto h) __attribute__((always_inline)) { e[h].p[0] = at[h][slot_of(i)].p[0]; });
     return e;
   };
-  // Bar t; the windows in `fresh` of each lane taken afresh after it, the
+  // From bar t on, until `room` bars later, the ring's slot of each bar's
+  // entries (`in`) and of those leaving window k (`out[k]`) is the bar plus
+  // a constant offset: in such a run the loop's reads and writes of the
+  // ring take no wrap-around, as one position would give them all.
+  struct Offsets {
+    std::ptrdiff_t in;
+    std::array<std::ptrdiff_t, B> out;
+    std::size_t room;
+  };
+  const auto offsets_at = [=](std::size_t t) __attribute__((always_inline)) {
+    const std::ptrdiff_t now = static_cast<std::ptrdiff_t>(t);
+    Offsets o{static_cast<std::ptrdiff_t>(slot_of(now)) - now, {}, slots - slot_of(now)};
+    for (std::size_t k = 0; k < B; ++k) {
+      const std::size_t from = slot_of(now - static_cast<std::ptrdiff_t>(backs[k]));
+      o.out[k] = static_cast<std::ptrdiff_t>(from) - now;
+      o.room = std::min(o.room, slots - from);
+    }
+    return o;
+  };
+  // Bar t's entries into the ring, its slots at the offsets `o`; their
+  // magnitudes into `scaling`, where given.
+  const auto enter_at = [=](typename W::template Prev<Lanes<G>>& prev, std::size_t t, const Offsets& o,
+                            window_watch::PairScaling* scaling) __attribute__((always_inline)) {
+    const std::ptrdiff_t now = static_cast<std::ptrdiff_t>(t);
+    const Entry e = W::enter(prev, bar_at(now));
+    if (scaling != nullptr) scaling->add(W::template magnitude<Lanes<G>>(e).p[0]);
+    series_each([&](const auto h) __attribute__((always_inline)) { at[h][now + o.in].p[0] = e[h].p[0]; });
+  };
+  // Bar t, its entries in the ring (enter_at), its slots at the offsets
+  // `o`; the windows in `fresh` of each lane taken afresh after it, the
   // spans of the shortest windows `known` (backs[0], backs[1], ..., each a
   // constant, where a stretch's loop knows them; the others' backs[k]).
-  const auto step = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh, window_watch::PairScaling* scaling,
+  const auto step = [=](PassCarried<W, G>& x, std::size_t t, const Offsets& o, unsigned fresh,
                         const auto... known) __attribute__((always_inline)) {
     const std::ptrdiff_t now = static_cast<std::ptrdiff_t>(t);
-    const Entry e = W::enter(x.prev, bar_at(now));
-    if (scaling != nullptr) scaling->add(W::template magnitude<Lanes<G>>(e).p[0]);
+    Entry e;
     std::array<Entry, B> leaving;
+    series_each([&](const auto h) __attribute__((always_inline)) {
+      e[h].p[0] = at[h][now + o.in].p[0];
 #pragma GCC unroll 8
-    for (std::size_t k = 0; k < B; ++k) leaving[k] = entry(now - static_cast<std::ptrdiff_t>(backs[k]));
-#pragma GCC unroll 8
-    for (std::size_t h = 0; h < H; ++h) at[h][slot_of(now)] = e[h];
+      for (std::size_t k = 0; k < B; ++k) leaving[k][h].p[0] = at[h][now + o.out[k]].p[0];
+    });
     W::move(x.sums, e, leaving);
     // The entries of a window of span p taken afresh after bar t, oldest
-    // first: the bar's own the newest.
+    // first: the bar's own the newest, chosen series by series (the whole
+    // entry chosen went to the stack at every bar).
     const auto kept = [&](const auto p) __attribute__((always_inline)) {
       return [&, p](std::uint64_t m) __attribute__((always_inline)) {
-        return m + 1 == p ? e : entry(now + 1 - static_cast<std::ptrdiff_t>(p) + static_cast<std::ptrdiff_t>(m));
+        const std::size_t at_slot = slot_of(now + 1 - static_cast<std::ptrdiff_t>(p) + static_cast<std::ptrdiff_t>(m));
+        Entry v;
+        series_each([&](const auto h) __attribute__((always_inline)) {
+          v[h].p[0] = m + 1 == p ? e[h].p[0] : at[h][at_slot].p[0];
+        });
+        return v;
       };
     };
     // A window every lane takes afresh, over the pair at once (each lane
@@ -482,8 +534,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       x.sums = lane_walk::gather<G, W::template Sums>(parts.data());
     }
     // The lines once, from the sums as they stand after any taken afresh.
-    put(W::lines_of(x.sums, e), t);
-    return x;
+    return W::lines_of(x.sums, e);
   };
   // Bars [from, to); the scale of what they took in into `seen`, where
   // given, every window of lane j that lane's.
@@ -492,7 +543,16 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
                            __attribute__((always_inline)) {
     [[maybe_unused]] window_watch::PairScaling scaling;
     window_watch::PairScaling* const finds = sizeof...(Seen) != 0 ? &scaling : nullptr;
-    for (std::size_t t = from; t < to; ++t) x = step(x, t, fresh, finds, known...);
+    // The bars' entries first, then their walk: each loop the shorter, a
+    // bar's division waits with fewer of the pressures' operations beside
+    // it. At most a chunk's bars at once, so that their entries overwrite
+    // none of the bars before them that their windows read.
+    for (std::size_t t = from; t < to;) {
+      const Offsets o = offsets_at(t);
+      const std::size_t end = std::min({to, t + o.room, t + window_watch::Chunks::kChunk});
+      for (std::size_t u = t; u < end; ++u) enter_at(x.prev, u, o, finds);
+      for (; t < end; ++t) put(step(x, t, o, fresh, known...), t);
+    }
     if constexpr (sizeof...(Seen) != 0)
       for (std::size_t j = 0; j < G; ++j)
         for (std::size_t k = 0; k < B; ++k) std::get<0>(seen).set(j * B + k, scaling.half(j));
@@ -600,7 +660,11 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
     all[j] = states[j];
   }
   constexpr std::size_t G = std::min(K, lane_walk::kPass);
-  for (std::size_t j = 0; j < K; j += G) detail::asset_pass<W, G>(&taps[j], &lines[j], &all[j], backs, run);
+  // One room for every pass's rings, left as it comes: cleared, a run of
+  // 2,000 bars spent 7 % of its time zeroing them.
+  const std::unique_ptr<Lanes<G>[]> room(new Lanes<G>[W::series * detail::pass_slots(cap)]);
+  for (std::size_t j = 0; j < K; j += G)
+    detail::asset_pass<W, G>(&taps[j], &lines[j], &all[j], backs, run, room.get());
 }
 
 // K lanes over the same bars (lane 0's windows), lane j of windows backs[j]:
