@@ -277,6 +277,23 @@ template <class S>
   return base;
 }
 
+// f(period), the period a constant where its window between bars is short
+// (a span of at most window_watch::kShort: periods 1 to 4), else the count:
+// window_watch::by_span keyed by the period would leave the window of three
+// values (period 4) to a loop, which ran the oscillator's lanes of that
+// period half as fast again as its pairs of lanes.
+template <class F>
+[[gnu::always_inline]] inline decltype(auto) by_period(std::uint64_t period, F&& f) {
+  static_assert(window_watch::kShort == 3);
+  switch (period) {
+    case 1: return f(std::integral_constant<std::uint64_t, 1>{});
+    case 2: return f(std::integral_constant<std::uint64_t, 2>{});
+    case 3: return f(std::integral_constant<std::uint64_t, 3>{});
+    case 4: return f(std::integral_constant<std::uint64_t, 4>{});
+    default: return f(period);
+  }
+}
+
 // Bars [0, bars) of a description L from `r`, through window_watch::run
 // over the values entering (newest[i] at bar i): `plain(r, from, to)` runs
 // bars [from, to) as they always ran, and `plain(r, from, to, scaling)`,
@@ -316,14 +333,14 @@ template <class L, bool Fused = false, class Plain, class One, class Two>
       },
       // Bars whose sums are taken afresh come as stretches (a window of
       // three or fewer values is at every bar), the period a constant where
-      // it is short (by_span), so that take_afresh sums the window in
+      // it is short (by_period), so that take_afresh sums the window in
       // straight-line code; compiled for the FMA instructions too, as the
       // plain stretches are. The scale of the values it takes in is left to
       // the decision, whose look at the chunk costs the forecast oscillator
       // less than finding it bar by bar in the stretch.
       [=](Carry<S> k, std::size_t from, std::size_t to) {
         numeric::fma_chain::flattened([&] {
-          window_watch::by_span(p, [&](const auto period) __attribute__((always_inline)) {
+          by_period(p, [&](const auto period) __attribute__((always_inline)) {
             std::size_t t = from;
             if constexpr (!requires { k.tsf; } && !std::is_integral_v<decltype(period)>) {
               // Two bars at once, each bar's sums a lane (the second's the
@@ -345,6 +362,38 @@ template <class L, bool Fused = false, class Plain, class One, class Two>
                 S after = base;
                 take_afresh(after, oldest + t + 1, period);
                 k = carry_of(after);
+              }
+            }
+            if constexpr (requires { k.tsf; }) {
+              // The oscillator's bars two at once alike: the second bar's
+              // oscillator waits on the first's forecast, but its sums do
+              // not (taken afresh), so both bars' lines, slopes and
+              // intercepts are a pair of lanes, and so are both
+              // oscillators, each lane rounded as its bar alone: two
+              // divisions for two bars, where the stretch was bound by the
+              // divider at two a bar.
+              using Lanes2 = numeric::Lanes<2>;
+              struct Sums2 {
+                Lanes2 sum_x, sum_y, sum_xy, per;
+              };
+              const Lanes2 w = Lanes2::splat(static_cast<double>(p)), w1 = Lanes2::splat(static_cast<double>(p + 1));
+              namespace pairs = numeric::lane_pairs;
+              for (; t + 2 <= to; t += 2) {
+                S second = base;
+                take_afresh(second, oldest + t, period);
+                Sums2 lanes{Lanes2::splat(sums_of(base).sum_x), pairs::pair<2>(k.sum_y, sums_of(second).sum_y),
+                            pairs::pair<2>(k.sum_xy, sums_of(second).sum_xy), Lanes2::splat(sums_of(base).per)};
+                const Lanes2 y = Lanes2::load(newest + t);
+                const Line<Lanes2> l = enter<Fused>(lanes, y, w);
+                using numeric::fma;
+                const Lanes2 forecast = fma(l.slope, w1, l.intercept);
+                const Lanes2 before = pairs::pair<2>(k.tsf, forecast.p[0][0]);
+                const Lanes2 oscillator = ((y - before) * 100.0) / y;
+                two(t, {oscillator, forecast, mul_add<Fused>(l.slope, w, l.intercept), l.slope, l.intercept});
+                S after = base;
+                take_afresh(after, oldest + t + 1, period);
+                k = carry_of(after);
+                k.tsf = forecast.p[0][1];
               }
             }
             for (; t < to; ++t) {

@@ -120,18 +120,21 @@ struct Watched {
   }
   // A lane whose window is summed afresh at every bar. Of one value (period
   // 1), whose window holds none between bars, it has no span to run four
-  // bars at a time by: it runs through the one-series walk with the lanes'
-  // rounding, two bars to a pair of lanes and two cells to a store, where
-  // the walk took its bars one at a time. The others as the walk runs them.
+  // bars at a time by; nor has fosc, whose bar reads the forecast before
+  // it: such a lane runs through the one-series walk with the lanes'
+  // rounding, two bars to a pair of lanes and two cells to a store (fosc's
+  // two divisions a bar paired so), where the walk took its bars one at a
+  // time (fosc's in pairs of lanes, one bar at a time). The others run four
+  // bars at a time, as the walk runs them.
   template <class R>
-    requires over_bars
   static void alone(R& s, const std::array<const double*, 2>& at, const std::array<double*, L::outputs>& lines,
                     std::size_t run) {
-    if (s.period != 1) {
-      auto step = lane_step<L>;
-      lane_walk::detail::each_lane<Watched>(at, lines, &s, run, step);
-      return;
-    }
+    if constexpr (over_bars)
+      if (s.period != 1) {
+        auto step = lane_step<L>;
+        lane_walk::detail::each_lane<Watched>(at, lines, &s, run, step);
+        return;
+      }
     using S = typename L::RunningState;
     const double* const newest = at[0];
     const double* const oldest = at[1];
