@@ -378,11 +378,18 @@ template <class L, bool Fused = false, class Plain, class One, class Two>
               };
               const Lanes2 w = Lanes2::splat(static_cast<double>(p)), w1 = Lanes2::splat(static_cast<double>(p + 1));
               namespace pairs = numeric::lane_pairs;
+              // The windows after both bars, taken afresh as a pair of
+              // lanes (each lane the window's own sums, as take_afresh
+              // forms them): one load and two operations a value for both.
+              struct Both {
+                const double* at;
+                Lanes2 operator[](std::ptrdiff_t j) const { return Lanes2::load(at + j); }
+              };
               for (; t + 2 <= to; t += 2) {
-                S second = base;
-                take_afresh(second, oldest + t, period);
-                Sums2 lanes{Lanes2::splat(sums_of(base).sum_x), pairs::pair<2>(k.sum_y, sums_of(second).sum_y),
-                            pairs::pair<2>(k.sum_xy, sums_of(second).sum_xy), Lanes2::splat(sums_of(base).per)};
+                Sums2 after{};
+                take_afresh(after, Both{oldest + t}, period);
+                Sums2 lanes{Lanes2::splat(sums_of(base).sum_x), pairs::pair<2>(k.sum_y, after.sum_y.p[0][0]),
+                            pairs::pair<2>(k.sum_xy, after.sum_xy.p[0][0]), Lanes2::splat(sums_of(base).per)};
                 const Lanes2 y = Lanes2::load(newest + t);
                 const Line<Lanes2> l = enter<Fused>(lanes, y, w);
                 using numeric::fma;
@@ -390,9 +397,8 @@ template <class L, bool Fused = false, class Plain, class One, class Two>
                 const Lanes2 before = pairs::pair<2>(k.tsf, forecast.p[0][0]);
                 const Lanes2 oscillator = ((y - before) * 100.0) / y;
                 two(t, {oscillator, forecast, mul_add<Fused>(l.slope, w, l.intercept), l.slope, l.intercept});
-                S after = base;
-                take_afresh(after, oldest + t + 1, period);
-                k = carry_of(after);
+                k.sum_y = after.sum_y.p[0][1];
+                k.sum_xy = after.sum_xy.p[0][1];
                 k.tsf = forecast.p[0][1];
               }
             }
