@@ -98,7 +98,15 @@ struct Watched {
   // refresh reads nothing of the bar before, so such a lane's bars run four
   // at a time. Not fosc, whose bar reads the forecast of the bar before.
   static constexpr bool refresh_is_whole = !requires(LaneOf<L, double> s) { s.tsf; };
+#ifdef __AVX__
   static constexpr bool over_bars = refresh_is_whole;
+#else
+  // Without AVX a Quad is two pairs, and the walk's splat of the record
+  // into one, compiled here for the FMA instructions too, stays a call
+  // (it cannot be inlined across the two targets): such lanes run alone
+  // through the one-series walk (alone), as fosc's do.
+  static constexpr bool over_bars = false;
+#endif
   template <class R>
   static std::uint64_t span(const R& s) {
     return linreg::span(s.period);
