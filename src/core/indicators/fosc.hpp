@@ -38,6 +38,7 @@ struct FoscLines {
   static constexpr std::size_t outputs = 5;
   static constexpr std::uint64_t lead = 2;
   static constexpr bool main_alone = true;
+  static constexpr std::size_t scale_step = 1;
 
   static State warm_up(std::span<const double> series, std::uint64_t p, const linreg::Cells<outputs>& lines) {
     return State::init_state(series, p, {lines[1], lines[2], lines[3], lines[4]});

@@ -170,6 +170,10 @@ using Cells = std::array<std::span<double>, O>;
 //   // optional: the main line alone written without testing the others'
 //   // pointers on every bar (see cycle_main)
 //   static constexpr bool main_alone = true;
+//   // optional: cycle_tested's loop finds the scale of the values entering
+//   // as it runs (1 or 4 at a time), where the decision would read them
+//   // again after it
+//   static constexpr std::size_t scale_step = 4;
 //   // optional: two bars at once, each rounded as `bar` rounds it alone
 //   static std::array<std::array<double, outputs>, 2> two_bars(RunningState&, const double* y,
 //                                                              const double* oldest, double w, double w1);
@@ -225,6 +229,14 @@ Cells<O> cells(indicator_types::Outputs& out) {
   return c;
 }
 
+// How many values entering L's loop adds to their scale at a time as it
+// runs (see cycle_tested); 0 where it leaves the scale to the decision.
+template <class L>
+constexpr std::size_t scale_step() {
+  if constexpr (requires { L::scale_step; }) return L::scale_step;
+  else return 0;
+}
+
 // Whether L writes its main line alone without a test per bar (see cycle_main).
 template <class L>
 constexpr bool main_alone() {
@@ -265,14 +277,34 @@ template <class S>
   return base;
 }
 
+// f(period), the period a constant where its window between bars is short
+// (a span of at most window_watch::kShort: periods 1 to 4), else the count:
+// window_watch::by_span keyed by the period would leave the window of three
+// values (period 4) to a loop, which ran the oscillator's lanes of that
+// period half as fast again as its pairs of lanes.
+template <class F>
+[[gnu::always_inline]] inline decltype(auto) by_period(std::uint64_t period, F&& f) {
+  static_assert(window_watch::kShort == 3);
+  switch (period) {
+    case 1: return f(std::integral_constant<std::uint64_t, 1>{});
+    case 2: return f(std::integral_constant<std::uint64_t, 2>{});
+    case 3: return f(std::integral_constant<std::uint64_t, 3>{});
+    case 4: return f(std::integral_constant<std::uint64_t, 4>{});
+    default: return f(period);
+  }
+}
+
 // Bars [0, bars) of a description L from `r`, through window_watch::run
 // over the values entering (newest[i] at bar i): `plain(r, from, to)` runs
-// bars [from, to) as they always ran; `one(r, i)` runs bar i alone, after
+// bars [from, to) as they always ran, and `plain(r, from, to, scaling)`,
+// where the loop takes one, the same, adding the magnitude of each value
+// entering to `scaling` (a window_watch::Scaling) as it reads it; `one(r, i)` runs bar i alone, after
 // which the sums are taken afresh (take_afresh); `two(i, lines)` writes the
 // lines of bars i and i + 1, as pairs of lanes, where two such bars run
 // together. The loops carry the Carry alone, the rest of the state captured
-// as `base`.
-template <class L, class Plain, class One, class Two>
+// as `base`. Fused: the lanes' rounding (mul_add) in those pairs, for a lane
+// that runs alone through this walk.
+template <class L, bool Fused = false, class Plain, class One, class Two>
 [[gnu::always_inline]] inline typename L::RunningState watched(typename L::RunningState r, const double* newest,
                                                                const double* oldest, const std::uint64_t p,
                                                                const std::size_t bars, const Plain plain,
@@ -282,23 +314,33 @@ template <class L, class Plain, class One, class Two>
   window_watch::Watch watch = sums_of(r).watch;
   const Carry<S> c = window_watch::run<window_watch::Order::after>(
       carry_of(r), watch, span(p), bars, window_watch::Values{newest},
-      [=](Carry<S> k, std::size_t from, std::size_t to) {
+      [=]<class... Seen>(Carry<S> k, std::size_t from, std::size_t to, Seen&... seen) {
         // The stretch flattened on its own, so that its steps are inlined
-        // wherever the watch calls it from.
+        // wherever the watch calls it from. Where the decision asks for the
+        // scale of what the stretch takes in, the loop finds it as it reads
+        // each value: beside a bar that waits on its sums that costs
+        // nothing, where the decision's own look reads the chunk again.
         Carry<S> out;
-        numeric::fma_chain::flattened([&] { out = carry_of(plain(with(base, k), from, to)); });
+        if constexpr (sizeof...(Seen) != 0 &&
+                      std::is_invocable_v<const Plain&, S, std::size_t, std::size_t, window_watch::Scaling&>) {
+          window_watch::Scaling scaling;
+          numeric::fma_chain::flattened([&] { out = carry_of(plain(with(base, k), from, to, scaling)); });
+          (seen.set(0, scaling.scale()), ...);
+        } else {
+          numeric::fma_chain::flattened([&] { out = carry_of(plain(with(base, k), from, to)); });
+        }
         return out;
       },
       // Bars whose sums are taken afresh come as stretches (a window of
       // three or fewer values is at every bar), the period a constant where
-      // it is short (by_span), so that take_afresh sums the window in
+      // it is short (by_period), so that take_afresh sums the window in
       // straight-line code; compiled for the FMA instructions too, as the
       // plain stretches are. The scale of the values it takes in is left to
       // the decision, whose look at the chunk costs the forecast oscillator
       // less than finding it bar by bar in the stretch.
       [=](Carry<S> k, std::size_t from, std::size_t to) {
         numeric::fma_chain::flattened([&] {
-          window_watch::by_span(p, [&](const auto period) __attribute__((always_inline)) {
+          by_period(p, [&](const auto period) __attribute__((always_inline)) {
             std::size_t t = from;
             if constexpr (!requires { k.tsf; } && !std::is_integral_v<decltype(period)>) {
               // Two bars at once, each bar's sums a lane (the second's the
@@ -316,10 +358,48 @@ template <class L, class Plain, class One, class Two>
                 take_afresh(second, oldest + t, period);
                 Sums2 lanes{Lanes2::splat(sums_of(base).sum_x), pairs::pair<2>(k.sum_y, sums_of(second).sum_y),
                             pairs::pair<2>(k.sum_xy, sums_of(second).sum_xy), Lanes2::splat(sums_of(base).per)};
-                two(t, L::template bar<false>(lanes, Lanes2::load(newest + t), Lanes2::load(oldest + t), w, w1));
+                two(t, L::template bar<Fused>(lanes, Lanes2::load(newest + t), Lanes2::load(oldest + t), w, w1));
                 S after = base;
                 take_afresh(after, oldest + t + 1, period);
                 k = carry_of(after);
+              }
+            }
+            if constexpr (requires { k.tsf; }) {
+              // The oscillator's bars two at once alike: the second bar's
+              // oscillator waits on the first's forecast, but its sums do
+              // not (taken afresh), so both bars' lines, slopes and
+              // intercepts are a pair of lanes, and so are both
+              // oscillators, each lane rounded as its bar alone: two
+              // divisions for two bars, where the stretch was bound by the
+              // divider at two a bar.
+              using Lanes2 = numeric::Lanes<2>;
+              struct Sums2 {
+                Lanes2 sum_x, sum_y, sum_xy, per;
+              };
+              const Lanes2 w = Lanes2::splat(static_cast<double>(p)), w1 = Lanes2::splat(static_cast<double>(p + 1));
+              namespace pairs = numeric::lane_pairs;
+              // The windows after both bars, taken afresh as a pair of
+              // lanes (each lane the window's own sums, as take_afresh
+              // forms them): one load and two operations a value for both.
+              struct Both {
+                const double* at;
+                Lanes2 operator[](std::ptrdiff_t j) const { return Lanes2::load(at + j); }
+              };
+              for (; t + 2 <= to; t += 2) {
+                Sums2 after{};
+                take_afresh(after, Both{oldest + t}, period);
+                Sums2 lanes{Lanes2::splat(sums_of(base).sum_x), pairs::pair<2>(k.sum_y, after.sum_y.p[0][0]),
+                            pairs::pair<2>(k.sum_xy, after.sum_xy.p[0][0]), Lanes2::splat(sums_of(base).per)};
+                const Lanes2 y = Lanes2::load(newest + t);
+                const Line<Lanes2> l = enter<Fused>(lanes, y, w);
+                using numeric::fma;
+                const Lanes2 forecast = fma(l.slope, w1, l.intercept);
+                const Lanes2 before = pairs::pair<2>(k.tsf, forecast.p[0][0]);
+                const Lanes2 oscillator = ((y - before) * 100.0) / y;
+                two(t, {oscillator, forecast, mul_add<Fused>(l.slope, w, l.intercept), l.slope, l.intercept});
+                k.sum_y = after.sum_y.p[0][1];
+                k.sum_xy = after.sum_xy.p[0][1];
+                k.tsf = forecast.p[0][1];
               }
             }
             for (; t < to; ++t) {
@@ -365,10 +445,31 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
                                    const double w1, const std::size_t bars) {
     return watched<L>(
         r, newest, oldest, p, bars,
-        [=](S q, std::size_t from, std::size_t to) {
-          for (std::size_t i = from; i < to; ++i) {
+        [=]<class... Scaling>(S q, std::size_t from, std::size_t to, Scaling&... scaling)
+          requires(sizeof...(Scaling) == 0 || scale_step<L>() != 0)
+        {
+          const auto bar = [&](std::size_t i) __attribute__((always_inline)) {
             bar_into<L, Every>(q, newest, oldest, dst, w, w1, i);
             window_watch::apart(sums_of(q).sum_y, sums_of(q).sum_xy);
+          };
+          std::size_t i = from;
+          // The scale four values at a time, an operation a bar: a value
+          // at a time the loop, full beside its chain of sums, ran slower
+          // than the decision's own look at the chunk. The forecast's and
+          // the oscillator's loops, with a line or two more, ran slower so
+          // too (their sums went through memory), and leave it to the
+          // decision.
+          if constexpr (sizeof...(Scaling) != 0 && scale_step<L>() == 4)
+            for (; i + 4 <= to; i += 4) {
+              (scaling.add(numeric::abs(numeric::Quad::load(newest + i))), ...);
+              bar(i);
+              bar(i + 1);
+              bar(i + 2);
+              bar(i + 3);
+            }
+          for (; i < to; ++i) {
+            (scaling.add(std::fabs(newest[i])), ...);
+            bar(i);
           }
           return q;
         },
@@ -529,6 +630,7 @@ struct LinregLines {
   using RunningState = State;
   static constexpr std::size_t outputs = 3;
   static constexpr std::uint64_t lead = 1;
+  static constexpr std::size_t scale_step = 4;
 
   static State warm_up(std::span<const double> series, std::uint64_t p, const Cells<outputs>&) {
     return seed_watched(series, p);

@@ -22,6 +22,7 @@ struct TsfLines {
   static constexpr std::size_t outputs = 4;
   static constexpr std::uint64_t lead = 1;
   static constexpr bool main_alone = true;
+  static constexpr std::size_t scale_step = 1;
 
   static State warm_up(std::span<const double> series, std::uint64_t p, const linreg::Cells<outputs>&) {
     return linreg::seed_watched(series, p);

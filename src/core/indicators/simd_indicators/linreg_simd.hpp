@@ -81,6 +81,11 @@ inline fosc::State state(const FoscLane<double>& l) {
   return {{r.sum_x, r.sum_y, r.sum_xy, r.per, l.watch}, l.tsf};
 }
 
+template <class L>
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  return L::template bar<true>(s, x[0], x[1], s.w, s.w1);
+};
+
 // What the watched walk needs of a lane of L (lane_walk::watched): its taps
 // are the value entering and the value leaving; after a bar its sums are
 // taken afresh from the p − 1 values after the one that left, by the
@@ -89,23 +94,83 @@ inline fosc::State state(const FoscLane<double>& l) {
 template <class L>
 struct Watched {
   static constexpr std::size_t values = 0;  // the windows take in tap 0's values
+  // linreg and tsf: a step moves the two sums alone, and a short window's
+  // refresh reads nothing of the bar before, so such a lane's bars run four
+  // at a time. Not fosc, whose bar reads the forecast of the bar before.
+  static constexpr bool refresh_is_whole = !requires(LaneOf<L, double> s) { s.tsf; };
+#ifdef __AVX__
+  static constexpr bool over_bars = refresh_is_whole;
+#else
+  // Without AVX a Quad is two pairs, and the walk's splat of the record
+  // into one, compiled here for the FMA instructions too, stays a call
+  // (it cannot be inlined across the two targets): such lanes run alone
+  // through the one-series walk (alone), as fosc's do.
+  static constexpr bool over_bars = false;
+#endif
   template <class R>
   static std::uint64_t span(const R& s) {
     return linreg::span(s.period);
   }
-  // Over one lane (double, pointer taps) or a pair of lanes alike `like`.
+  // Over one lane (double, pointer taps), a pair of lanes alike `like` or
+  // four bars of one lane. A short window's sums before the bar are those
+  // taken afresh after the bar before it (so at every bar, from the seed on,
+  // until a NaN stops it, after which no bar is refreshed), and are taken
+  // here again from the window, as that refresh took them: so a bar needs
+  // no record of the bar before.
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& after, const R& before, const At& at, const Like& like) {
     R bar = before;
+    if constexpr (over_bars)
+      if (span(like) <= window_watch::kShort) linreg::take_afresh(bar, at[1] - 1, like.period);
     const auto v = L::template bar<true>(bar, at[0][0], at[1][0], bar.w, bar.w1);
     linreg::take_afresh(after, at[1], like.period);
     return v;
   }
-};
-
-template <class L>
-inline constexpr auto lane_step = [](auto& s, const auto& x) {
-  return L::template bar<true>(s, x[0], x[1], s.w, s.w1);
+  // A lane whose window is summed afresh at every bar. Of one value (period
+  // 1), whose window holds none between bars, it has no span to run four
+  // bars at a time by; nor has fosc, whose bar reads the forecast before
+  // it: such a lane runs through the one-series walk with the lanes'
+  // rounding, two bars to a pair of lanes and two cells to a store (fosc's
+  // two divisions a bar paired so), where the walk took its bars one at a
+  // time (fosc's in pairs of lanes, one bar at a time). The others run four
+  // bars at a time, as the walk runs them.
+  template <class R>
+  static void alone(R& s, const std::array<const double*, 2>& at, const std::array<double*, L::outputs>& lines,
+                    std::size_t run) {
+    if constexpr (over_bars)
+      if (s.period != 1) {
+        auto step = lane_step<L>;
+        lane_walk::detail::each_lane<Watched>(at, lines, &s, run, step);
+        return;
+      }
+    using S = typename L::RunningState;
+    const double* const newest = at[0];
+    const double* const oldest = at[1];
+    const double w = s.w, w1 = s.w1;
+    const std::array<double*, L::outputs> dst = lines;
+    const auto bar = [=](S& q, std::size_t i) __attribute__((always_inline)) {
+      const std::array<double, L::outputs> v = L::template bar<true>(q, newest[i], oldest[i], w, w1);
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < L::outputs; ++k)
+        if (dst[k] != nullptr) dst[k][i] = v[k];
+    };
+    const S r = linreg::watched<L, true>(
+        state(s), newest, oldest, s.period, run,
+        [=](S q, std::size_t from, std::size_t to) {
+          for (std::size_t i = from; i < to; ++i) {
+            bar(q, i);
+            window_watch::apart(linreg::sums_of(q).sum_y, linreg::sums_of(q).sum_xy);
+          }
+          return q;
+        },
+        bar,
+        [=](std::size_t i, const std::array<numeric::Lanes<2>, L::outputs>& v) {
+#pragma GCC unroll 8
+          for (std::size_t k = 0; k < L::outputs; ++k)
+            if (dst[k] != nullptr) v[k].store(dst[k] + i);
+        });
+    s = lane(r, s.period);
+  }
 };
 
 // One run of a group. Lane j's input window starts period(j) values before
