@@ -266,13 +266,16 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
 // below 3, whose step restarts the sums, with longer ones: then both steps
 // run and each lane keeps its own, the short lane's other taps pointing at its
 // newest value so that nothing outside its window is read. Groups of four
-// lanes of periods 3 and 4 run as quad_pass runs them; `fours` runs longer
-// periods so too, which pays over option sets, whose lanes read one series
-// (5 % less a lane-bar), but not over assets, each lane its own series
-// (where it measured as the pairs or up to 5 % more at period 5).
+// lanes of periods 3 and up run as quad_pass runs them: over option sets,
+// whose lanes read one series, 5 % less a lane-bar than the pairs; over
+// assets, each lane its own series, 2 to 9 % less at 250,000 bars and at
+// 2,000 from period 14 on, but 2 to 4 % more at period 5 on the walk
+// (three of its sixteen series come near 0 within 2,000 bars, and a group
+// of four with one of them runs a chunk again, whole, more often than a
+// pair does).
 template <std::size_t K, class WeightsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights, bool fours) {
+         road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights) {
   const auto taps = lane_walk::taps_of<K, 4>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     const core::Weights& w = weights(j);
     const double* x = in[0].data();
@@ -297,7 +300,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     bool quads = true;
     for (std::size_t j = 0; j < K; ++j) {
       const std::uint64_t p = weights(j).period;
-      quads = quads && (p == 3 || p == 4 || (fours && p >= 3));
+      quads = quads && p >= 3;
     }
     if (quads) {
       const auto lines = lane_walk::lines_of<K, 1>(outputs);
