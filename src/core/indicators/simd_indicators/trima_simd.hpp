@@ -5,9 +5,11 @@
 // one-series calculation, and takes its sums afresh where the one-series path
 // does (window_watch.hpp, lane_walk::watched).
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -237,6 +239,13 @@ template <std::uint64_t P>
   return r;
 }
 
+// The calls of several callables as one (a chunk's bars, and the chunk
+// through its events).
+template <class... F>
+struct Overloads : F... {
+  using F::operator()...;
+};
+
 // The four lanes at states[0 .. 3] over a run.
 inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& taps,
                       const std::array<double*, kQuad>& out, Lane<double>* const* states, std::size_t run) {
@@ -245,9 +254,18 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
     for (std::size_t i = 0; i < 4; ++i) src[i][g] = taps[g][i];
   lane_walk::detail::Decisions<Watched, kQuad, 1, 4, Lane<double>> decisions(taps, states, run);
   const Pairs start{{lane_walk::gather<2, Lane>(states), lane_walk::gather<2, Lane>(states + 2)}};
-  const auto plain = [&]<class... Seen>(Pairs x, std::size_t from, std::size_t to, Seen&... seen) {
-    if constexpr (sizeof...(Seen) == 1) return quad_bars<true>(x, src, out, from, to, &seen...);
-    else return quad_bars<false>(x, src, out, from, to, nullptr);
+  // What a chunk's first run left, where it slid every window over all its
+  // bars (before the decisions settle it).
+  std::size_t first_from = std::numeric_limits<std::size_t>::max();
+  Pairs first_after{};
+  const auto slide = [&]<class... Seen>(Pairs x, std::size_t from, std::size_t to, Seen&... seen) {
+    if constexpr (sizeof...(Seen) == 1) {
+      first_after = quad_bars<true>(x, src, out, from, to, &seen...);
+      first_from = from;
+      return first_after;
+    } else {
+      return quad_bars<false>(x, src, out, from, to, nullptr);
+    }
   };
   const auto fresh = [&](Pairs x, std::size_t t, unsigned mask) { return quad_fresh(x, src, out, t, mask); };
   const auto every = [&](Pairs x, std::size_t from, std::size_t to, unsigned mask) {
@@ -255,7 +273,72 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
     for (std::size_t t = from; t < to; ++t) x = quad_fresh(x, src, out, t, mask);
     return x;
   };
-  Pairs r = window_watch::drive(decisions.chunks, start, plain, every, fresh);
+  // A chunk through its events. Where its first run slid every window over
+  // all its bars and its events take one lane's sums afresh and nothing
+  // else, the other lanes ran as they would run again (their lines and sums
+  // stand), and that lane runs again alone over double, the bar stepped and
+  // then its sums taken afresh at each of its events: a group of four with
+  // one lane on a series near 0 ran the chunk again for all four, 15 % of
+  // its time at p = 5 on 2,000 bars of the walk. Else as
+  // window_watch::through_events runs it (a lane alone over double waits on
+  // its chain of additions at every bar, and several such lanes cost more
+  // than the four again side by side: option lanes of one series take their
+  // sums afresh together).
+  const auto events = [&](Pairs x, const window_watch::Chunk& c, std::span<const window_watch::Event> evs) {
+    unsigned touched = 0, every_after = 0;
+    for (const window_watch::Event& ev : evs) {
+      touched |= ev.fresh;
+      every_after |= ev.every;
+    }
+    if (c.every == 0 && c.due == 0 && every_after == 0 && first_from == c.from && std::popcount(touched) == 1) {
+      Pairs r = first_after;
+      for (std::size_t g = 0; g < kQuad; ++g) {
+        if (((touched >> g) & 1u) == 0) continue;
+        const Lane<numeric::Lanes<2>>& before = x.pair[g / 2];
+        const std::size_t h = g % 2;
+        Lane<double> lane{before.weight_sum[h], before.lead_sum[h], before.trail_sum[h], before.multiplier[h],
+                          before.count[h], {}};
+        const auto p = static_cast<std::uint64_t>(lane.count);
+        const double* const y = src[0][g];
+        const double* const lead = src[1][g];
+        const double* const trail = src[2][g];
+        const double* const oldest = src[3][g];
+        double* const line = out[g];
+        std::size_t t = c.from;
+        const auto bars = [&](std::size_t to) {
+          for (; t < to; ++t) line[t] = core::step(lane, y[t], lead[t], trail[t], oldest[t], lane.multiplier);
+        };
+        for (const window_watch::Event& ev : evs) {
+          if (((ev.fresh >> g) & 1u) == 0) continue;
+          bars(ev.bar + 1);
+          const core::Sums<double> k = core::sums_over(oldest + ev.bar + 1, p - 1, p);
+          lane.weight_sum = k.weight_sum;
+          lane.lead_sum = k.lead_sum;
+          lane.trail_sum = k.trail_sum;
+        }
+        bars(c.to);
+        Lane<numeric::Lanes<2>>& after = r.pair[g / 2];
+        after.weight_sum.set(h, lane.weight_sum);
+        after.lead_sum.set(h, lane.lead_sum);
+        after.trail_sum.set(h, lane.trail_sum);
+      }
+      return r;
+    }
+    std::size_t t = c.from;
+    unsigned e = c.every;
+    for (const window_watch::Event& ev : evs) {
+      if (ev.bar > t) x = e != 0 ? every(x, t, ev.bar, e) : slide(x, t, ev.bar);
+      e = ev.every;
+      t = ev.bar;
+      if (ev.fresh != 0) {
+        x = fresh(x, t, e | ev.fresh);
+        ++t;
+      }
+    }
+    if (c.to > t) x = e != 0 ? every(x, t, c.to, e) : slide(x, t, c.to);
+    return x;
+  };
+  Pairs r = window_watch::drive(decisions.chunks, start, Overloads{slide, events}, every, fresh);
   lane_walk::scatter<2, Lane>(r.pair[0], states);
   lane_walk::scatter<2, Lane>(r.pair[1], states + 2);
   decisions.keep(states);
