@@ -59,19 +59,18 @@ Carried bars(Carried sums, const double* x, const Weights& weights, double* out,
   };
   // Bars [from, to), each stepped and then its sums taken afresh from the
   // p − 1 values after it; compiled per short span (window_watch::by_span).
-  const auto careful = [=]<class... Seen>(Carried s, std::size_t from, std::size_t to, Seen&... seen) {
-    [[maybe_unused]] window_watch::Scaling scaling;
-    s = window_watch::by_span(p - 1, [&](const auto span) __attribute__((always_inline)) {
+  // (Its stretch form finds no scale: windows summed afresh at every bar ask
+  // theirs only to rule out a NaN, and found bar by bar beside a bar this
+  // short it cost a fifth more at p = 3.)
+  const auto careful = [=](Carried s, std::size_t from, std::size_t to) {
+    return window_watch::by_span(p - 1, [&](const auto span) __attribute__((always_inline)) {
       for (std::size_t j = from; j < to; ++j) {
-        if constexpr (sizeof...(Seen) != 0) scaling.add(std::fabs(y[j]));
         out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
         const State k = State::sums_of({x + j + 1, span}, span + 1);
         s = Carried{k.weight_sum, k.lead_sum, k.trail_sum};
       }
       return s;
     });
-    (seen.set(0, scaling.scale()), ...);
-    return s;
   };
   return window_watch::run<window_watch::Order::after>(sums, watch, p - 1, n, window_watch::Values{y}, plain,
                                                        careful);
