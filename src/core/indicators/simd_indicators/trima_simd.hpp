@@ -5,7 +5,6 @@
 // one-series calculation, and takes its sums afresh where the one-series path
 // does (window_watch.hpp, lane_walk::watched).
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -274,50 +273,64 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
     return x;
   };
   // A chunk through its events. Where its first run slid every window over
-  // all its bars and its events take one lane's sums afresh and nothing
+  // all its bars and its events take some lanes' sums afresh and nothing
   // else, the other lanes ran as they would run again (their lines and sums
-  // stand), and that lane runs again alone over double, the bar stepped and
-  // then its sums taken afresh at each of its events: a group of four with
-  // one lane on a series near 0 ran the chunk again for all four, 15 % of
-  // its time at p = 5 on 2,000 bars of the walk. Else as
-  // window_watch::through_events runs it (a lane alone over double waits on
-  // its chain of additions at every bar, and several such lanes cost more
-  // than the four again side by side: option lanes of one series take their
-  // sums afresh together).
+  // stand), and each lane taken afresh runs again alone over double from the
+  // first bar after which it was, from the window's sums: a group of four
+  // with one lane on a series near 0 ran the chunk again for all four, 15 %
+  // of its time at p = 5 on 2,000 bars of the walk. A lane alone over double
+  // waits on its chain of additions at every bar, about twice a lane of the
+  // four side by side: where the lanes' bars again would come to more than
+  // twice the chunk's (option lanes of one series take their sums afresh
+  // together, early in a chunk), and else, the chunk runs again as
+  // window_watch::through_events runs it.
   const auto events = [&](Pairs x, const window_watch::Chunk& c, std::span<const window_watch::Event> evs) {
+    // Each lane's first bar after which its sums are taken afresh: its line
+    // up to that bar stands (it slid as it slides again), and after it its
+    // sums are the window's, whatever came before.
+    std::array<std::size_t, kQuad> first_fresh;
+    first_fresh.fill(c.to);
     unsigned touched = 0, every_after = 0;
     for (const window_watch::Event& ev : evs) {
+      for (std::size_t g = 0; g < kQuad; ++g)
+        if (((ev.fresh >> g) & 1u) != 0 && first_fresh[g] == c.to) first_fresh[g] = ev.bar;
       touched |= ev.fresh;
       every_after |= ev.every;
     }
-    if (c.every == 0 && c.due == 0 && every_after == 0 && first_from == c.from && std::popcount(touched) == 1) {
+    std::size_t again = 0;  // the bars the lanes taken afresh run again
+    for (std::size_t g = 0; g < kQuad; ++g)
+      if (((touched >> g) & 1u) != 0) again += c.to - first_fresh[g] - 1;
+    if (c.every == 0 && c.due == 0 && every_after == 0 && first_from == c.from && touched != 0 &&
+        again <= 2 * (c.to - c.from)) {
       Pairs r = first_after;
       for (std::size_t g = 0; g < kQuad; ++g) {
         if (((touched >> g) & 1u) == 0) continue;
-        const Lane<numeric::Lanes<2>>& before = x.pair[g / 2];
+        Lane<numeric::Lanes<2>>& after = r.pair[g / 2];
         const std::size_t h = g % 2;
-        Lane<double> lane{before.weight_sum[h], before.lead_sum[h], before.trail_sum[h], before.multiplier[h],
-                          before.count[h], {}};
+        Lane<double> lane{0.0, 0.0, 0.0, after.multiplier[h], after.count[h], {}};
         const auto p = static_cast<std::uint64_t>(lane.count);
         const double* const y = src[0][g];
         const double* const lead = src[1][g];
         const double* const trail = src[2][g];
         const double* const oldest = src[3][g];
         double* const line = out[g];
-        std::size_t t = c.from;
+        const auto afresh = [&](std::size_t bar) {
+          const core::Sums<double> k = core::sums_over(oldest + bar + 1, p - 1, p);
+          lane.weight_sum = k.weight_sum;
+          lane.lead_sum = k.lead_sum;
+          lane.trail_sum = k.trail_sum;
+        };
+        std::size_t t = first_fresh[g] + 1;
+        afresh(first_fresh[g]);
         const auto bars = [&](std::size_t to) {
           for (; t < to; ++t) line[t] = core::step(lane, y[t], lead[t], trail[t], oldest[t], lane.multiplier);
         };
         for (const window_watch::Event& ev : evs) {
-          if (((ev.fresh >> g) & 1u) == 0) continue;
+          if (((ev.fresh >> g) & 1u) == 0 || ev.bar <= first_fresh[g]) continue;
           bars(ev.bar + 1);
-          const core::Sums<double> k = core::sums_over(oldest + ev.bar + 1, p - 1, p);
-          lane.weight_sum = k.weight_sum;
-          lane.lead_sum = k.lead_sum;
-          lane.trail_sum = k.trail_sum;
+          afresh(ev.bar);
         }
         bars(c.to);
-        Lane<numeric::Lanes<2>>& after = r.pair[g / 2];
         after.weight_sum.set(h, lane.weight_sum);
         after.lead_sum.set(h, lane.lead_sum);
         after.trail_sum.set(h, lane.trail_sum);
