@@ -35,12 +35,33 @@ Carried bars(Carried sums, const double* x, const Weights& weights, double* out,
   const double* const y = x + (p - 1);
   const double* const lead = x + weights.lead_start;
   const double* const trail = x + weights.trail_len;
-  const auto plain = [=](Carried s, std::size_t from, std::size_t to) {
-    for (std::size_t j = from; j < to; ++j) out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
+  // The loop writes nothing a later bar reads but its line and the sums, so
+  // it runs each chunk before the watch decides it (Order::after), finding
+  // the scale of what it takes in as it goes: the step waits on its chain of
+  // two additions a bar, and beside it the scale costs nothing, where the
+  // watch deciding ahead read the series again apart from the loop (5 to
+  // 10 % of a bar's time).
+  const auto plain = [=]<class... Seen>(Carried s, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] window_watch::Scaling scaling;
+    std::size_t j = from;
+    if constexpr (sizeof...(Seen) != 0)
+      for (; j + 4 <= to; j += 4) {
+        scaling.add(numeric::abs(numeric::Quad::load(y + j)));
+#pragma GCC unroll 4
+        for (std::size_t b = j; b < j + 4; ++b) out[b] = step(s, y[b], lead[b], trail[b], x[b], f);
+      }
+    for (; j < to; ++j) {
+      if constexpr (sizeof...(Seen) != 0) scaling.add(std::fabs(y[j]));
+      out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
+    }
+    (seen.set(0, scaling.scale()), ...);
     return s;
   };
   // Bars [from, to), each stepped and then its sums taken afresh from the
   // p − 1 values after it; compiled per short span (window_watch::by_span).
+  // (Its stretch form finds no scale: windows summed afresh at every bar ask
+  // theirs only to rule out a NaN, and found bar by bar beside a bar this
+  // short it cost a fifth more at p = 3.)
   const auto careful = [=](Carried s, std::size_t from, std::size_t to) {
     return window_watch::by_span(p - 1, [&](const auto span) __attribute__((always_inline)) {
       for (std::size_t j = from; j < to; ++j) {
@@ -51,7 +72,8 @@ Carried bars(Carried sums, const double* x, const Weights& weights, double* out,
       return s;
     });
   };
-  return window_watch::run(sums, watch, p - 1, n, window_watch::Values{y}, plain, careful);
+  return window_watch::run<window_watch::Order::after>(sums, watch, p - 1, n, window_watch::Values{y}, plain,
+                                                       careful);
 }
 
 }  // namespace

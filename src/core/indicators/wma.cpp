@@ -36,18 +36,38 @@ template <bool WithMean>
 Carried bars(Carried sums, const double* newest, const double* oldest, std::uint64_t p, const Multipliers& multipliers,
           double* average, double* mean, std::size_t n, window_watch::Watch& watch) {
   const auto [inv, divisor, weight] = multipliers;
-  const auto plain = [=](Carried s, std::size_t from, std::size_t to) {
-    for (std::size_t j = from; j < to; ++j) {
+  // The loop writes nothing a later bar reads but its lines and the sums,
+  // so it runs each chunk before the watch decides it (Order::after),
+  // finding the scale of what it takes in as it goes: beside the weighted
+  // sum's chain of two operations a bar the scale costs nothing, where the
+  // watch deciding ahead read the series again apart from the loop.
+  const auto plain = [=]<class... Seen>(Carried s, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] window_watch::Scaling scaling;
+    const auto bar = [&](std::size_t j) __attribute__((always_inline)) {
       average[j] = cycle_wma(s, newest[j], oldest[j], divisor, weight);
       if constexpr (WithMean) mean[j] = inv * s.sum;
+    };
+    std::size_t j = from;
+    if constexpr (sizeof...(Seen) != 0)
+      for (; j + 4 <= to; j += 4) {
+        scaling.add(numeric::abs(numeric::Quad::load(newest + j)));
+#pragma GCC unroll 4
+        for (std::size_t b = j; b < j + 4; ++b) bar(b);
+      }
+    for (; j < to; ++j) {
+      if constexpr (sizeof...(Seen) != 0) scaling.add(std::fabs(newest[j]));
+      bar(j);
     }
+    (seen.set(0, scaling.scale()), ...);
     return s;
   };
   // Bars [from, to), each summed afresh; compiled per short span
   // (window_watch::by_span).
-  const auto careful = [=](Carried s, std::size_t from, std::size_t to) {
-    return window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+  const auto careful = [=]<class... Seen>(Carried s, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] window_watch::Scaling scaling;
+    s = window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
       for (std::size_t j = from; j < to; ++j) {
+        if constexpr (sizeof...(Seen) != 0) scaling.add(std::fabs(newest[j]));
         const State f = State::sums_of({oldest + j + 1, span});
         average[j] = f.weighted_sum / divisor;
         if constexpr (WithMean) mean[j] = inv * f.sum;
@@ -55,8 +75,11 @@ Carried bars(Carried sums, const double* newest, const double* oldest, std::uint
       }
       return s;
     });
+    (seen.set(0, scaling.scale()), ...);
+    return s;
   };
-  return window_watch::run(sums, watch, p, n, window_watch::Values{newest}, plain, careful);
+  return window_watch::run<window_watch::Order::after>(sums, watch, p, n, window_watch::Values{newest}, plain,
+                                                       careful);
 }
 
 }  // namespace

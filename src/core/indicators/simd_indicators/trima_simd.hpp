@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -237,6 +238,13 @@ template <std::uint64_t P>
   return r;
 }
 
+// The calls of several callables as one (a chunk's bars, and the chunk
+// through its events).
+template <class... F>
+struct Overloads : F... {
+  using F::operator()...;
+};
+
 // The four lanes at states[0 .. 3] over a run.
 inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& taps,
                       const std::array<double*, kQuad>& out, Lane<double>* const* states, std::size_t run) {
@@ -245,9 +253,18 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
     for (std::size_t i = 0; i < 4; ++i) src[i][g] = taps[g][i];
   lane_walk::detail::Decisions<Watched, kQuad, 1, 4, Lane<double>> decisions(taps, states, run);
   const Pairs start{{lane_walk::gather<2, Lane>(states), lane_walk::gather<2, Lane>(states + 2)}};
-  const auto plain = [&]<class... Seen>(Pairs x, std::size_t from, std::size_t to, Seen&... seen) {
-    if constexpr (sizeof...(Seen) == 1) return quad_bars<true>(x, src, out, from, to, &seen...);
-    else return quad_bars<false>(x, src, out, from, to, nullptr);
+  // What a chunk's first run left, where it slid every window over all its
+  // bars (before the decisions settle it).
+  std::size_t first_from = std::numeric_limits<std::size_t>::max();
+  Pairs first_after{};
+  const auto slide = [&]<class... Seen>(Pairs x, std::size_t from, std::size_t to, Seen&... seen) {
+    if constexpr (sizeof...(Seen) == 1) {
+      first_after = quad_bars<true>(x, src, out, from, to, &seen...);
+      first_from = from;
+      return first_after;
+    } else {
+      return quad_bars<false>(x, src, out, from, to, nullptr);
+    }
   };
   const auto fresh = [&](Pairs x, std::size_t t, unsigned mask) { return quad_fresh(x, src, out, t, mask); };
   const auto every = [&](Pairs x, std::size_t from, std::size_t to, unsigned mask) {
@@ -255,7 +272,86 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
     for (std::size_t t = from; t < to; ++t) x = quad_fresh(x, src, out, t, mask);
     return x;
   };
-  Pairs r = window_watch::drive(decisions.chunks, start, plain, every, fresh);
+  // A chunk through its events. Where its first run slid every window over
+  // all its bars and its events take some lanes' sums afresh and nothing
+  // else, the other lanes ran as they would run again (their lines and sums
+  // stand), and each lane taken afresh runs again alone over double from the
+  // first bar after which it was, from the window's sums: a group of four
+  // with one lane on a series near 0 ran the chunk again for all four, 15 %
+  // of its time at p = 5 on 2,000 bars of the walk. A lane alone over double
+  // waits on its chain of additions at every bar, about twice a lane of the
+  // four side by side: where the lanes' bars again would come to more than
+  // twice the chunk's (option lanes of one series take their sums afresh
+  // together, early in a chunk), and else, the chunk runs again as
+  // window_watch::through_events runs it.
+  const auto events = [&](Pairs x, const window_watch::Chunk& c, std::span<const window_watch::Event> evs) {
+    // Each lane's first bar after which its sums are taken afresh: its line
+    // up to that bar stands (it slid as it slides again), and after it its
+    // sums are the window's, whatever came before.
+    std::array<std::size_t, kQuad> first_fresh;
+    first_fresh.fill(c.to);
+    unsigned touched = 0, every_after = 0;
+    for (const window_watch::Event& ev : evs) {
+      for (std::size_t g = 0; g < kQuad; ++g)
+        if (((ev.fresh >> g) & 1u) != 0 && first_fresh[g] == c.to) first_fresh[g] = ev.bar;
+      touched |= ev.fresh;
+      every_after |= ev.every;
+    }
+    std::size_t again = 0;  // the bars the lanes taken afresh run again
+    for (std::size_t g = 0; g < kQuad; ++g)
+      if (((touched >> g) & 1u) != 0) again += c.to - first_fresh[g] - 1;
+    if (c.every == 0 && c.due == 0 && every_after == 0 && first_from == c.from && touched != 0 &&
+        again <= 2 * (c.to - c.from)) {
+      Pairs r = first_after;
+      for (std::size_t g = 0; g < kQuad; ++g) {
+        if (((touched >> g) & 1u) == 0) continue;
+        Lane<numeric::Lanes<2>>& after = r.pair[g / 2];
+        const std::size_t h = g % 2;
+        Lane<double> lane{0.0, 0.0, 0.0, after.multiplier[h], after.count[h], {}};
+        const auto p = static_cast<std::uint64_t>(lane.count);
+        const double* const y = src[0][g];
+        const double* const lead = src[1][g];
+        const double* const trail = src[2][g];
+        const double* const oldest = src[3][g];
+        double* const line = out[g];
+        const auto afresh = [&](std::size_t bar) {
+          const core::Sums<double> k = core::sums_over(oldest + bar + 1, p - 1, p);
+          lane.weight_sum = k.weight_sum;
+          lane.lead_sum = k.lead_sum;
+          lane.trail_sum = k.trail_sum;
+        };
+        std::size_t t = first_fresh[g] + 1;
+        afresh(first_fresh[g]);
+        const auto bars = [&](std::size_t to) {
+          for (; t < to; ++t) line[t] = core::step(lane, y[t], lead[t], trail[t], oldest[t], lane.multiplier);
+        };
+        for (const window_watch::Event& ev : evs) {
+          if (((ev.fresh >> g) & 1u) == 0 || ev.bar <= first_fresh[g]) continue;
+          bars(ev.bar + 1);
+          afresh(ev.bar);
+        }
+        bars(c.to);
+        after.weight_sum.set(h, lane.weight_sum);
+        after.lead_sum.set(h, lane.lead_sum);
+        after.trail_sum.set(h, lane.trail_sum);
+      }
+      return r;
+    }
+    std::size_t t = c.from;
+    unsigned e = c.every;
+    for (const window_watch::Event& ev : evs) {
+      if (ev.bar > t) x = e != 0 ? every(x, t, ev.bar, e) : slide(x, t, ev.bar);
+      e = ev.every;
+      t = ev.bar;
+      if (ev.fresh != 0) {
+        x = fresh(x, t, e | ev.fresh);
+        ++t;
+      }
+    }
+    if (c.to > t) x = e != 0 ? every(x, t, c.to, e) : slide(x, t, c.to);
+    return x;
+  };
+  Pairs r = window_watch::drive(decisions.chunks, start, Overloads{slide, events}, every, fresh);
   lane_walk::scatter<2, Lane>(r.pair[0], states);
   lane_walk::scatter<2, Lane>(r.pair[1], states + 2);
   decisions.keep(states);
@@ -266,13 +362,16 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
 // below 3, whose step restarts the sums, with longer ones: then both steps
 // run and each lane keeps its own, the short lane's other taps pointing at its
 // newest value so that nothing outside its window is read. Groups of four
-// lanes of periods 3 and 4 run as quad_pass runs them; `fours` runs longer
-// periods so too, which pays over option sets, whose lanes read one series
-// (5 % less a lane-bar), but not over assets, each lane its own series
-// (where it measured as the pairs or up to 5 % more at period 5).
+// lanes of periods 3 and up run as quad_pass runs them: over option sets,
+// whose lanes read one series, 5 % less a lane-bar than the pairs; over
+// assets, each lane its own series, 2 to 9 % less at 250,000 bars and at
+// 2,000 from period 14 on, but 2 to 4 % more at period 5 on the walk
+// (three of its sixteen series come near 0 within 2,000 bars, and a group
+// of four with one of them runs a chunk again, whole, more often than a
+// pair does).
 template <std::size_t K, class WeightsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights, bool fours) {
+         road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights) {
   const auto taps = lane_walk::taps_of<K, 4>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     const core::Weights& w = weights(j);
     const double* x = in[0].data();
@@ -297,7 +396,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     bool quads = true;
     for (std::size_t j = 0; j < K; ++j) {
       const std::uint64_t p = weights(j).period;
-      quads = quads && (p == 3 || p == 4 || (fours && p >= 3));
+      quads = quads && p >= 3;
     }
     if (quads) {
       const auto lines = lane_walk::lines_of<K, 1>(outputs);

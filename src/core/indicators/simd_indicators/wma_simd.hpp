@@ -61,6 +61,12 @@ inline wma::State state(const Lane<double>& l) { return {l.sum, l.weighted_sum, 
 // the period from a lane's own record (`like`: a pair's record keeps none).
 struct Watched {
   static constexpr std::size_t values = 0;  // the sums take in the first tap's values
+  // A step moves the two sums alone, which a refresh sets again, and a
+  // refresh reads no other bar: a lane whose window is summed afresh at every
+  // bar (p <= 3) takes four bars to a vector, where it took each bar's slide
+  // and then its refresh, a pair at a time.
+  static constexpr bool refresh_is_whole = true;
+  static constexpr bool over_bars = true;
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& s, const R&, const At& at, const Like& like) {

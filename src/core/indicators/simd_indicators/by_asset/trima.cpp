@@ -16,7 +16,7 @@ struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    trima_simd::run<K>(in, out, states, [&](std::size_t) -> const core::Weights& { return weights; }, false);
+    trima_simd::run<K>(in, out, states, [&](std::size_t) -> const core::Weights& { return weights; });
   }
 };
 

@@ -15,7 +15,7 @@ struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<core::Weights, K> params) const {
-    trima_simd::run<K>(in, out, states, [&](std::size_t j) -> const core::Weights& { return *params[j]; }, true);
+    trima_simd::run<K>(in, out, states, [&](std::size_t j) -> const core::Weights& { return *params[j]; });
   }
 };
 
