@@ -424,6 +424,17 @@ class PairScaling {
     add(b);
 #endif
   }
+  // A lane's four bars, read as one vector: both halves of `half` see
+  // them where they fall (bars 0 and 2 in half 0, 1 and 3 in half 1; a
+  // lane alone asks for the scale of both).
+  [[gnu::always_inline]] void add(const numeric::Quad& four) {
+#ifdef __AVX2__
+    wide_.add(numeric::abs(four));
+#else
+    add(four.p[0]);
+    add(four.p[1]);
+#endif
+  }
   // One value, met alone (a one-series loop's term of a bar): in both
   // halves, which costs less than keeping the other half clear.
   [[gnu::always_inline]] void add(double one) { add(numeric::v2d{one, one}); }
