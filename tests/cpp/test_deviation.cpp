@@ -624,6 +624,56 @@ TEST(VolatilityLanes, RunsLongerThanTheKernelsBlocks) {
   }
 }
 
+TEST(VolatilityLanes, ShortWindowsAloneAcrossBlocks) {
+  // Windows of one to three returns are summed afresh at every bar, each
+  // option lane and each asset by a loop of its own, four bars at a time:
+  // across the kernels' blocks, a still stretch (exactly 0 from the bar its
+  // window stands still, as the one-series path), a price far from the rest
+  // and a NaN (NaN for good) give what the one-series path gives, and the
+  // watch is the one-series watch.
+  struct Row {
+    const char* what;
+    std::size_t still, spike, nan;  // bars, or 0 for none
+  };
+  const Row rows[] = {{"a walk", 0, 0, 0},
+                      {"a still stretch", 4100, 0, 0},
+                      {"a spike", 0, 3000, 0},
+                      {"a NaN", 2000, 0, 5000}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Series y = walk(6000, 11);
+    if (row.still != 0) std::fill(y.begin() + static_cast<std::ptrdiff_t>(row.still),
+                                  y.begin() + static_cast<std::ptrdiff_t>(row.still + 9), y[row.still]);
+    if (row.spike != 0) y[row.spike] = 1e9;
+    if (row.nan != 0) y[row.nan] = NaN;
+    const std::array<double, 4> periods = {1.0, 2.0, 3.0, 2.0};
+    auto options = simd::by_option::volatility::indicator_by_options<4>(
+        in(y), {{{periods[0]}, {periods[1]}, {periods[2]}, {periods[3]}}});
+    auto assets = simd::by_asset::volatility::indicator_by_assets<2>({in(y), in(y)}, {3.0});
+    ASSERT_TRUE(options && assets);
+    for (std::size_t i = 0; i < 5; ++i) {
+      const double period = i < 4 ? periods[i] : 3.0;
+      auto one = volatility::indicator(in(y), {period});
+      ASSERT_TRUE(one);
+      const auto& lane = i < 4 ? options->outputs[i][0] : assets->outputs[1][0];
+      const auto& state = i < 4 ? options->states[i].state : assets->states[1].state;
+      const auto& v = one->outputs[0];
+      ASSERT_EQ(lane.size(), v.size());
+      for (std::size_t j = 0; j < v.size(); ++j) {
+        if (std::isnan(v[j]) || v[j] == 0.0) {
+          EXPECT_EQ(std::isnan(lane[j]), std::isnan(v[j])) << i << " " << j;
+          if (!std::isnan(v[j])) {
+            EXPECT_EQ(lane[j], 0.0) << i << " " << j;
+          }
+        } else {
+          EXPECT_NEAR(lane[j], v[j], 1e-12 * v[j] + 1e-7) << i << " " << j;
+        }
+      }
+      EXPECT_EQ(json_of(state.stddev_state.watch), json_of(one->state.state.stddev_state.watch)) << i;
+    }
+  }
+}
+
 TEST(VolatilityLanes, OptionFrameChecks) {
   const Series x = walk(6, 2);
   using simd::by_option::volatility::indicator_by_options;

@@ -703,9 +703,10 @@ void options_match(Kind kind, const std::vector<std::size_t>& periods, unsigned 
 // over option sets and for the filter, up to 21 over the channel's assets;
 // blocks of 8 with and without values left over) and of the one-series
 // paths, which rescan the windows holding a NaN; vhf's sums taken afresh
-// where a bad tick leaves the window, as the one-series path takes them.
+// where a bad tick leaves the window, as the one-series path takes them,
+// and at every bar over windows of three or fewer changes.
 TEST(DonchianVhfTrackerLanes, EveryLaneEqualsTheOneSeriesCalculation) {
-  const std::vector<std::size_t> periods{1, 2, 13, 14, 15, 21, 22, 24, 25, 26, 27, 50, 51, 120};
+  const std::vector<std::size_t> periods{1, 2, 3, 13, 14, 15, 21, 22, 24, 25, 26, 27, 50, 51, 120};
   for (const Kind kind : {Kind::Walk, Kind::NanBursts, Kind::Still, Kind::BadTicks}) {
     SCOPED_TRACE(int(kind));
     for (const std::size_t p : periods) {

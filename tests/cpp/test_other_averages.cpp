@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -211,6 +212,34 @@ TEST(Vwma, WorkedValuesZeroVolumeAndContinuation) {
   EXPECT_EQ(residue_lanes->outputs[0][0], residue->outputs[0]);
   EXPECT_EQ(residue_assets->outputs[0][0], residue->outputs[0]);
   EXPECT_EQ(residue_lanes->outputs[1][0][3], 0.0);
+
+  // Windows longer than three bars left without a traded bar, their volumes
+  // zeros of either sign and their prices below 0 (products -0.0): the sums
+  // taken afresh are +0.0, in the one-series path and in a pair of option
+  // lanes; a NaN price among the zeros keeps the sum NaN (its product is
+  // NaN, not a zero), the volume sum still taken afresh.
+  for (const double price : {-1.0, static_cast<double>(NAN)}) {
+    Series quiet_c = line(-12, -1);
+    quiet_c[8] = price < 0 ? quiet_c[8] : price;
+    const Series quiet_v{1, 2, 3, 4, 5, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, 0.0};
+    auto quiet = vwma::indicator(in(quiet_c, quiet_v), {5.0});
+    ASSERT_TRUE(quiet);
+    const vwma::State& st = quiet->state.state;
+    EXPECT_EQ(std::isnan(st.sum), std::isnan(price)) << price;
+    if (!std::isnan(price)) {
+      EXPECT_TRUE(st.sum == 0.0 && !std::signbit(st.sum)) << st.sum;
+    }
+    EXPECT_TRUE(st.vol_sum == 0.0 && !std::signbit(st.vol_sum)) << price;
+    for (std::size_t t = 4; t < quiet->outputs[0].size(); ++t)
+      EXPECT_TRUE(quiet->outputs[0][t] == 0.0 && !std::signbit(quiet->outputs[0][t])) << price << " bar " << t;
+    auto pair = simd::by_option::vwma::indicator_by_options<2>(in(quiet_c, quiet_v), {{{5.0}, {6.0}}});
+    ASSERT_TRUE(pair);
+    ASSERT_EQ(pair->outputs[0][0].size(), quiet->outputs[0].size());
+    for (std::size_t t = 0; t < quiet->outputs[0].size(); ++t)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(pair->outputs[0][0][t]), std::bit_cast<std::uint64_t>(quiet->outputs[0][t]))
+          << price << " bar " << t;
+    EXPECT_EQ(orvik::json::to_json(pair->states[0]), orvik::json::to_json(quiet->state)) << price;
+  }
 
   // Check order: lengths (close too short), then unequal lengths, with the
   // period tested first in the one-series call and last in the frames.

@@ -1,6 +1,7 @@
 // Vortex indicator: the worked values and saved text, the output alignment,
 // the error order of every form, NaN periods refused, the drift of the
-// difference-updated sums, streaming against one whole call, and saved
+// difference-updated sums, streaming against one whole call, option lanes
+// of short windows against their one-series calls, and saved
 // states whose ring would index outside its storage.
 #include <gtest/gtest.h>
 
@@ -231,6 +232,40 @@ TEST(Vortex, BatchFramesEqualTheOneSeriesCall) {
     auto one = vx::indicator(a.in(), {periods[i]}, kTr);
     ASSERT_TRUE(one);
     for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same_bits(opts->outputs[i][k], one->outputs[k]));
+  }
+}
+
+TEST(Vortex, OptionLanesOfShortWindowsEqualTheOneSeriesCall) {
+  // Windows of one to three bars are summed afresh at every bar, each lane
+  // by a loop of its own over the group's history: across blocks of the
+  // history, a bar too large for its window's sums (taken afresh once it
+  // has left a longer window), a NaN (which stops a short window's fresh
+  // sums for good), and both lines with and without the true range.
+  struct Row {
+    const char* what;
+    std::size_t spike, nan;  // bars, or 0 for none
+  };
+  const Row rows[] = {{"a walk", 0, 0}, {"a spike", 700, 0}, {"a NaN", 0, 1500}, {"a spike then a NaN", 300, 2100}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Bars b = random_bars(2600, 21);
+    if (row.spike != 0) b.high[row.spike] = 1e12;
+    if (row.nan != 0) b.low[row.nan] = NaN;
+    for (const std::optional<std::span<const bool>> flags : {std::optional<std::span<const bool>>(kTr),
+                                                              std::optional<std::span<const bool>>()}) {
+      const double periods[] = {1.0, 2.0, 3.0, 14.0, 2.5, 1.0, 3.0, 200.0};
+      auto opts = io::vortex::indicator_by_options<8>(
+          b.in(), {{{periods[0]}, {periods[1]}, {periods[2]}, {periods[3]}, {periods[4]}, {periods[5]}, {periods[6]},
+                    {periods[7]}}},
+          flags);
+      ASSERT_TRUE(opts);
+      for (std::size_t i = 0; i < 8; ++i) {
+        auto one = vx::indicator(b.in(), {periods[i]}, flags);
+        ASSERT_TRUE(one);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same_bits(opts->outputs[i][k], one->outputs[k])) << i << k;
+        EXPECT_EQ(json::to_json(opts->states[i]), json::to_json(one->state)) << i;
+      }
+    }
   }
 }
 

@@ -91,13 +91,15 @@ Brute brute_force(const Vec& m, std::size_t span) {
 }
 
 // Magnitudes of the kinds a market gives: a walk, zeros (bars without a
-// trade), values far apart, runs that decay, NaN and infinities, values
-// alternating far apart, a sparse series; and powers of two themselves and
-// subnormal numbers, where the decision's reading of a scale runs out.
+// trade, alone or in stretches), values far apart, runs that decay, NaN and
+// infinities, values alternating far apart, a sparse series; and powers of
+// two themselves and subnormal numbers, where the decision's reading of a
+// scale runs out.
 Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   Vec m(n);
   double level = 100.0;
+  int quiet = 0;  // bars left of a stretch without a trade
   for (std::size_t i = 0; i < n; ++i) {
     level *= std::exp(0.01 * (u(rng) - 0.5));
     double x = level;
@@ -123,14 +125,23 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
       // A long run of one exact power of two (the peak the value itself),
       // then values between its floor and twice that: a peak taken as twice
       // the run's would leave them below its floor.
-      default: x = i < n / 2 ? 64.0 : 1.5; break;
+      case 10: x = i < n / 2 ? 64.0 : 1.5; break;
+      // Stretches of 1 to 20 bars without a trade, most of the bars: windows
+      // of zeros taken afresh every few dozen bars, their peaks 0, raised
+      // again by the bars that trade after them, a bar or two apart.
+      default: {
+        if (quiet == 0 && r < 0.1) quiet = 1 + static_cast<int>(u(rng) * 20.0);
+        x = quiet > 0 ? 0.0 : x * (1.0 + 9.0 * u(rng));
+        quiet = std::max(quiet - 1, 0);
+        break;
+      }
     }
     m[i] = std::fabs(x);
   }
   return m;
 }
 
-constexpr int kKinds = 11;
+constexpr int kKinds = 12;
 
 // Bar by bar, the windows a run of `st` takes afresh (after the bar, or at
 // it, summed afresh at every bar), as a loop driven by it meets them: each
@@ -262,7 +273,7 @@ TEST(WindowWatch, StretchesFollowTheRuleOnEveryKindOfSeries) {
   // Runs of one bar each over the first bars only: each is a run of its own.
   const std::vector<std::vector<std::size_t>> runs = {{1u << 20}, {1}, {3, 64, 1, 511, 513, 2}, {1000, 17, 2048, 2049}};
   for (int kind = 0; kind < kKinds; ++kind) {
-    for (std::size_t span : {1u, 2u, 3u, 4u, 5u, 14u, 63u, 64u, 65u, 200u}) {
+    for (std::size_t span : {1u, 2u, 3u, 4u, 5u, 8u, 9u, 14u, 63u, 64u, 65u, 200u}) {
       const Vec m = magnitudes(rng, 6000, kind);
       const Brute brute = brute_force(m, span);
       const std::vector<bool>& want = brute.fresh;

@@ -55,8 +55,11 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
 
 }  // namespace
 
+// The changes read in fours: through a call a change, the watch cost an
+// option lane's seed as much as its extremes.
 window_watch::Watch seeded_watch(const double* x, std::uint64_t period) {
-  return change_watch::seeded_skipping(x - static_cast<std::ptrdiff_t>(period), period);
+  const auto changes = change_watch::skipping_of(x);
+  return window_watch::seeded(period, window_watch::source_of(changes));
 }
 
 double settle(const double* x, std::uint64_t period, double highest, double lowest, double& sum) {

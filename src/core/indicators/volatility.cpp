@@ -1,6 +1,7 @@
 #include "indicators/volatility.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -20,7 +21,12 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
     s.stddev_state.sum = s.stddev_state.sum + r;
     s.stddev_state.sum_sq = s.stddev_state.sum_sq + r * r;
   }
-  s.stddev_state.watch = watch_of(s.buffer);
+  // The pushes leave the oldest return in slot 0: the watch reads the
+  // slots in fours, where through a call a slot (watch_of) it cost an
+  // option lane's seed nearly as much as its pushes.
+  const auto seen = window_watch::of([](const auto& y) { return numeric::abs(y[0]); },
+                                     s.buffer.vals.data() + period - 1);
+  s.stddev_state.watch = window_watch::seeded(period, window_watch::source_of(seen));
   return s;
 }
 
@@ -70,65 +76,73 @@ namespace {
 // may alias it.
 struct Carried {
   double sum, sum_sq;
-  double prev;         // the latest price
   std::uint64_t index;  // the ring's oldest slot, where the next return goes
   stillness::Count still;
 };
 
-// Bar by bar: the return enters the ring and the sums. The watch reads each
-// bar's return again from its prices, and the returns before the run from
-// the ring, whose slots of a window the watch still asks for stand unwritten
-// until the loop reaches them; where it says so after a bar, the sums are
-// taken afresh from the ring (sums_of).
+// The bars a block's returns are found for at once.
+constexpr std::size_t kBlock = 2048;
+
+// A block at a time, its returns found first, four to a division (as
+// returns_of finds them): found in the loop and again for the watch, each
+// return cost two divisions, on the unit the loop's square root waits for.
+// Bar by bar: the return enters the ring and the sums. The watch reads the
+// block's returns, and the returns before it from the ring, whose slots of
+// a window the watch still asks for stand unwritten until the loop reaches
+// them; where it says so after a bar, the sums are taken afresh from the
+// ring (sums_of). A block is a call streamed on from the last.
 void run(State& s, double multiplier, std::span<const double> x, std::span<double> out) {
   if (x.empty()) return;
   const stddev::Stillness<double> before = still_returns(s.buffer);
   Buffer<double>& ring = s.buffer;
   double* const vals = ring.vals.data();
   const std::uint64_t capacity = ring.capacity;
-  const std::uint64_t first = ring.index;
-  const double first_prev = s.prev_real;
-  const double* const v = x.data();
-  double* const o = out.data();
-  const auto bar = [=](Carried& c, std::size_t i) __attribute__((always_inline)) {
-    const double r = bar_return(v[i], c.prev);
-    const double leaving = vals[c.index];
-    vals[c.index] = r;
-    if (++c.index == capacity) c.index = 0;
-    c.prev = v[i];
-    return std::pair{r, leaving};
-  };
-  const auto plain = [=](Carried c, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const auto [r, leaving] = bar(c, i);
-      o[i] = annualised(c, r, leaving, multiplier, c.still.next(r, capacity));
-    }
-    return c;
-  };
-  const auto careful = [=, &ring](Carried c, std::size_t i) {
-    const double r = bar(c, i).first;
-    const bool flat = c.still.next(r, capacity);
-    ring.index = c.index;
-    const stddev::State f = sums_of(ring);
-    c.sum = f.sum;
-    c.sum_sq = f.sum_sq;
-    const stddev::Moments<double> m = stddev::variance_of(c.sum, c.sum_sq, multiplier);
-    o[i] = stddev::deviation_of(m.deviation, flat) * kAnnualise;
-    return c;
-  };
-  const auto earlier = [=](std::int64_t i) {
-    if (i == 0) return std::fabs(bar_return(v[0], first_prev));
-    std::uint64_t at = first + capacity - static_cast<std::uint64_t>(-i);
-    if (at >= capacity) at -= capacity;
-    return std::fabs(vals[at]);
-  };
-  const auto size = [](const auto& y) { return numeric::abs(bar_return(y[0], y[1])); };
-  const auto magnitude = window_watch::of(size, std::array<const double*, 2>{v, v - 1}, earlier, 1);
-  Carried c{s.stddev_state.sum, s.stddev_state.sum_sq, s.prev_real, first,
+  alignas(32) std::array<double, kBlock> block;
+  double* const returns = block.data();
+  Carried c{s.stddev_state.sum, s.stddev_state.sum_sq, ring.index,
             {before.last, static_cast<std::uint64_t>(before.same)}};
-  c = window_watch::run(c, s.stddev_state.watch, capacity, x.size(), magnitude, plain, careful);
+  double prev = s.prev_real;
+  for (std::size_t from = 0; from < x.size(); from += kBlock) {
+    const std::size_t len = std::min(kBlock, x.size() - from);
+    prev = returns_of(x.data() + from, prev, len, returns);
+    double* const o = out.data() + from;
+    const std::uint64_t first = c.index;
+    const auto bar = [=](Carried& k, std::size_t i) __attribute__((always_inline)) {
+      const double r = returns[i];
+      const double leaving = vals[k.index];
+      vals[k.index] = r;
+      if (++k.index == capacity) k.index = 0;
+      return std::pair{r, leaving};
+    };
+    const auto plain = [=](Carried k, std::size_t a, std::size_t b) {
+      for (std::size_t i = a; i < b; ++i) {
+        const auto [r, leaving] = bar(k, i);
+        o[i] = annualised(k, r, leaving, multiplier, k.still.next(r, capacity));
+      }
+      return k;
+    };
+    const auto careful = [=, &ring](Carried k, std::size_t i) {
+      const double r = bar(k, i).first;
+      const bool flat = k.still.next(r, capacity);
+      ring.index = k.index;
+      const stddev::State f = sums_of(ring);
+      k.sum = f.sum;
+      k.sum_sq = f.sum_sq;
+      const stddev::Moments<double> m = stddev::variance_of(k.sum, k.sum_sq, multiplier);
+      o[i] = stddev::deviation_of(m.deviation, flat) * kAnnualise;
+      return k;
+    };
+    const auto earlier = [=](std::int64_t i) {
+      std::uint64_t at = first + capacity - static_cast<std::uint64_t>(-i);
+      if (at >= capacity) at -= capacity;
+      return std::fabs(vals[at]);
+    };
+    const auto size = [](const auto& y) { return numeric::abs(y[0]); };
+    const auto magnitude = window_watch::of(size, std::array<const double*, 1>{returns}, earlier, 0);
+    c = window_watch::run(c, s.stddev_state.watch, capacity, len, magnitude, plain, careful);
+  }
   ring.resume_at(c.index);
-  s.prev_real = c.prev;
+  s.prev_real = prev;
   s.stddev_state.sum = c.sum;
   s.stddev_state.sum_sq = c.sum_sq;
 }

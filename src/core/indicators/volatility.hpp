@@ -36,6 +36,18 @@ inline T bar_return(const T& x, const T& prev) {
   return (x - prev) / prev;
 }
 
+// The returns of prices x[0 .. len), the price before them `prev`, into
+// `out`; the last price. Each return from its own two prices, four at a
+// time: a chain through the previous price kept the loop to one at a time.
+inline double returns_of(const double* x, double prev, std::size_t len, double* out) {
+  if (len == 0) return prev;
+  out[0] = bar_return(x[0], prev);
+  std::size_t i = 1;
+  for (; i + 4 <= len; i += 4) bar_return(numeric::Quad::load(x + i), numeric::Quad::load(x + i - 1)).store(out + i);
+  for (; i < len; ++i) out[i] = bar_return(x[i], x[i - 1]);
+  return x[len - 1];
+}
+
 // The annualised deviation after `r` enters the window and `leaving` leaves
 // (`still`: the window's returns are one value throughout).
 template <class S, class T, class M>

@@ -38,17 +38,29 @@ IndicatorState IndicatorState::init_state(std::span<const double> high, std::spa
                                           std::span<const double> close, std::uint64_t period,
                                           std::span<double> tr_out) {
   IndicatorState s = make(period, high[0], low[0], close[0]);
-  for (std::size_t t = 1; s.buffer.count < s.buffer.capacity; ++t) {
-    const Movement<double> m = movement(high[t], low[t], s.prev_close, s.prev_low_high[0], s.prev_low_high[1]);
+  // The window's magnitudes as the bars enter it, for the watch to read in
+  // fours (three more slots, never read, past the newest): read through a
+  // call a slot, from the ring, they cost an option lane's seed as much
+  // again as its bars.
+  std::vector<double> magnitudes(period + 3, 0.0);
+  double tr_sum = 0.0;
+  Pair vm_sums = Pair::zero();
+  for (std::size_t t = 1; t <= period; ++t) {
+    const Movement<double> m = movement(high[t], low[t], close[t - 1], low[t - 1], high[t - 1]);
     const Pair vm = pair(m.up, m.down);
     s.buffer.push(m.tr, vm);
-    s.tr_sum = s.tr_sum + m.tr;
-    s.vm_sums = s.vm_sums + vm;
-    s.prev_low_high = pair(low[t], high[t]);
-    s.prev_close = close[t];
+    tr_sum = tr_sum + m.tr;
+    vm_sums = vm_sums + vm;
+    magnitudes[t - 1] = magnitude(m);
     if (!tr_out.empty()) tr_out[t - 1] = m.tr;
   }
-  s.watch = window_watch::seeded(period, [&](std::int64_t k) { return magnitude(s.slot(static_cast<std::uint64_t>(k))); });
+  s.tr_sum = tr_sum;
+  s.vm_sums = vm_sums;
+  s.prev_low_high = pair(low[period], high[period]);
+  s.prev_close = close[period];
+  // Bar i of the seed (1 − period .. 0) at magnitudes[i + period − 1].
+  const auto seen = window_watch::of([](const auto& x) { return x[0]; }, magnitudes.data() + period - 1);
+  s.watch = window_watch::seeded(period, window_watch::source_of(seen));
   return s;
 }
 

@@ -125,6 +125,42 @@ struct Block {
   [[gnu::always_inline]] numeric::v2d last() const { return numeric::v2d{a[3], b[3]}; }
 };
 
+// Whether the terms of the windows in `fresh` (bit 0 the sum's, bit 1 the
+// volume sum's) over the `span` > 3 bars from close, volume are all zeros: a
+// window its watch left on a series without a trade for a while. Its fresh
+// sum is then +0.0 whatever the order (a zero added to +0.0 gives +0.0),
+// where the chain of additions through its terms cost an addition's
+// latency a term, on the path of every bar after it.
+inline bool all_zeros(const double* close, const double* volume, std::uint64_t span, unsigned fresh) {
+  const numeric::Quad zero = numeric::Quad::splat(0.0);
+  const auto none = [&](std::uint64_t k) __attribute__((always_inline)) {
+    const numeric::Quad v = numeric::Quad::load(volume + k);
+    auto m = v == zero;
+    if ((fresh & 1u) != 0) m = m & (numeric::Quad::load(close + k) * v == zero);
+    return window_watch::detail::four_bits(m) == 15u;
+  };
+  for (std::uint64_t k = 0; k + 4 < span; k += 4)
+    if (!none(k)) return false;
+  return none(span - 4);
+}
+
+// A bar's sums after its move (`s`), those of the windows in `fresh` taken
+// afresh from close, volume (the window after the bar) as `afresh` takes
+// them.
+template <class Span>
+[[gnu::always_inline]] inline void refreshed(Sums& s, const double* close, const double* volume, Span span,
+                                             unsigned fresh) {
+  if constexpr (std::is_integral_v<Span>) {
+    if (all_zeros(close, volume, span, fresh)) {
+      if ((fresh & 1u) != 0) s.sum = 0.0;
+      if ((fresh & 2u) != 0) s.vol_sum = 0.0;
+      return;
+    }
+  }
+  if ((fresh & 1u) != 0) s.sum = afresh(close, volume, span, 0);
+  if ((fresh & 2u) != 0) s.vol_sum = afresh(close, volume, span, 1);
+}
+
 }  // namespace
 
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
@@ -201,8 +237,7 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
           products.add(std::fabs(close_in[j] * volume_in[j]));
           volumes.add(std::fabs(volume_in[j]));
         }
-        if ((fresh & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, span, 0);
-        if ((fresh & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, span, 1);
+        if (fresh != 0) refreshed(s, c + j + 1, v + j + 1, span, fresh);
         o[j] = average(s);
         p = v2d{s.sum, s.vol_sum};
       }
@@ -272,8 +307,8 @@ void run_pair(std::array<Series, 2> lanes) {
     for (std::size_t g = 0; g < 2; ++g) {
       Sums s{p.s[g][0], p.s[g][1]};
       move(s, close_in[g][t], volume_in[g][t], c[g][t], v[g][t]);
-      if (((fresh >> (2 * g)) & 1u) != 0) s.sum = afresh(c[g] + t + 1, v[g] + t + 1, period[g], 0);
-      if (((fresh >> (2 * g)) & 2u) != 0) s.vol_sum = afresh(c[g] + t + 1, v[g] + t + 1, period[g], 1);
+      if (const unsigned mine = (fresh >> (2 * g)) & 3u; mine != 0)
+        refreshed(s, c[g] + t + 1, v[g] + t + 1, period[g], mine);
       o[g][t] = average(s);
       p.s[g] = v2d{s.sum, s.vol_sum};
     }

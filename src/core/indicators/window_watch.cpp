@@ -368,6 +368,56 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       // at last + span), and that bar raising the peak, its own newest
       // large value. On sparse series a peak taken afresh from a window
       // of zeros is passed by the next bar that trades.
+      // Eight at once where the window holds more than eight values: none
+      // is then left between two large ones of the eight, which take the
+      // four's step. On series with stretches of bars without a trade, where
+      // the rule's events come every few dozen bars, most bars between them
+      // pass so, in half the steps.
+      if (span > 8 && t + 8 <= end) {
+        const Quad q0 = read.four(t), q1 = read.four(t + 4);
+        const Quad peaks = Quad::splat(peak), floors = Quad::splat(floor);
+        const unsigned within = detail::four_bits(q0 <= peaks) | (detail::four_bits(q1 <= peaks) << 4);
+        if (within == 255u) {
+          const unsigned large = detail::four_bits(q0 >= floors) | (detail::four_bits(q1 >= floors) << 4);
+          if (const std::int64_t left = last + span; left < t + std::countr_zero(large | 256u)) {
+            small = true;
+            if (!afresh_after(left)) return nan_to(end);
+            t = left + 1;
+            continue;
+          }
+          small = small || large != 255u;
+          const std::int64_t found = t + 31 - std::countl_zero(large);
+          last = large != 0 ? found : last;
+          t += 8;
+          if (t - 1 - quiet >= kQuiet) break;
+          continue;
+        }
+        // The bars before the first above the peak (or NaN), and that bar,
+        // as the four's step takes them: after a window of zeros the next
+        // bars that trade raise the peak, and a step of four taking them
+        // again after this one cost as much as the pass it saved.
+        const auto ok = static_cast<unsigned>(std::countr_zero(~within));
+        const unsigned counted = (1u << ok) - 1;
+        const unsigned large = (detail::four_bits(q0 >= floors) | (detail::four_bits(q1 >= floors) << 4)) & counted;
+        if (const std::int64_t left = last + span; left < t + std::countr_zero(large | (1u << ok))) {
+          small = true;
+          if (!afresh_after(left)) return nan_to(end);
+          t = left + 1;
+          continue;
+        }
+        small = small || large != counted;
+        if (large != 0) last = t + 31 - std::countl_zero(large);
+        t += ok;
+        const double v = read.one(t);
+        if (v != v) return nan_at(t);
+        peak = ceiling(v);
+        floor = peak / kFactor;
+        last = t;
+        quiet = t;
+        ++entered;
+        ++t;
+        continue;
+      }
       if (t + 4 <= end) {
         const Quad q = read.four(t);
         const unsigned within = detail::four_bits(q <= Quad::splat(peak));

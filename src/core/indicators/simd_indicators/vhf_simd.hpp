@@ -80,6 +80,53 @@ struct Watched {
     });
     return std::array{indicators::vhf::fresh_value(at[5][0], at[4][0], after.sum)};
   }
+  // A lane whose window of three or fewer changes is summed afresh at every
+  // bar runs alone: four bars at a time, each bar's changes from loads of its
+  // prices shifted by a bar and its value four to an operation, where a pair
+  // of lanes took such bars one at a time, each lane's prices loaded apart.
+  // Summed and decided as `refresh`; a bar that slides steps as lane_step.
+  static void alone(Lane<double>& r, const std::array<const double*, 6>& at, const std::array<double*, 1>& lines,
+                    std::size_t run) {
+    using numeric::Quad;
+    struct Carry {
+      double sum;
+    };
+    // Bar i's price k bars on, four bars at a time.
+    struct Four {
+      const double* at;
+      Quad operator[](std::ptrdiff_t k) const { return Quad::load(at + k); }
+    };
+    const std::uint64_t p = r.period;
+    const double* const x = at[0];
+    double* const out = lines[0];
+    const auto plain = [=](Carry c, std::size_t from, std::size_t to) {
+      for (std::size_t t = from; t < to; ++t) {
+        c.sum = indicators::vhf::advance_sum(c.sum, x[t], at[1][t], at[2][t] - at[3][t]);
+        out[t] = indicators::vhf::value(at[5][t], at[4][t], c.sum);
+      }
+      return c;
+    };
+    const auto careful = [=](Carry c, std::size_t from, std::size_t to) {
+      window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+        std::size_t t = from;
+        if constexpr (!std::is_integral_v<decltype(span)>) {
+          for (; t + 4 <= to; t += 4) {
+            const Quad sum = indicators::vhf::changes_of(Four{x + t}, span);
+            indicators::vhf::fresh_value(Quad::load(at[5] + t), Quad::load(at[4] + t), sum).store(out + t);
+            c.sum = sum[3];
+          }
+        }
+        for (; t < to; ++t) {
+          c.sum = indicators::vhf::changes_of(x + t, span);
+          out[t] = indicators::vhf::fresh_value(at[5][t], at[4][t], c.sum);
+        }
+      });
+      return c;
+    };
+    const Carry c = window_watch::run<window_watch::Order::after>(
+        Carry{r.sum}, r.watch, p, run, window_watch::of(change_watch::Skipping{}, x, at[1]), plain, careful);
+    r.sum = c.sum;
+  }
 };
 
 // K filter states as lane vectors, lane l the l-th state's: its two

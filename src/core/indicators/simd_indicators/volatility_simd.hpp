@@ -83,27 +83,79 @@ struct ReturnWatch {
     return Sums::refresh(s, before, at, like);
   }
   // A lane whose window of three or fewer returns is summed afresh at every
-  // bar runs alone through the deviation's one-series walk over its returns
-  // (stddev::walk): two bars at a time, their windows side by side as a pair
-  // of lanes, one load per value, where a pair of lanes loaded each value of
-  // each lane's window apart, bar by bar. Its sums rounded as the lanes'
-  // refresh rounds them; its stillness counted again from its newest returns
-  // after the run (a count of at least the window's length says the same).
+  // bar runs alone over its returns: four bars at a time, each bar's window
+  // a few loads of the returns shifted by a bar, its sums, moments and root
+  // four to an operation, and whether it stands still (every return of it
+  // equal to the next) four to a comparison, where the deviation's
+  // one-series walk took two bars at a time, counting the still returns bar
+  // by bar. Its sums rounded as the lanes' refresh rounds them; a bar that
+  // slides (a window that took in a NaN) steps as the one-series step; its
+  // stillness counted again from its newest returns after the run (a count
+  // of at least the window's length says the same).
   static void alone(stddev_simd::Lane<double>& s, const std::array<const double*, 2>& at,
                     const std::array<double*, 1>& lines, std::size_t run) {
+    using numeric::Quad;
+    struct Carry {
+      double sum, sum_sq;
+      stillness::Count still;
+    };
+    // Value k of the windows of four adjacent bars, the oldest's first at `at`.
+    struct Shifted {
+      const double* at;
+      Quad operator[](std::uint64_t k) const { return Quad::load(at + k); }
+    };
     const std::uint64_t p = span(s);
+    const double* const in = at[0];
     double* const out = lines[0];
-    stddev::State state{s.sum, s.sum_sq, s.watch};
-    stddev::walk(
-        state, std::span<const double>(at[1], p + run), p, s.multiplier,
-        [](const auto& first, std::uint64_t count) { return stddev::rounded_sums_over(first, count); },
-        [out](std::size_t i, const stddev::Moments<numeric::Lanes<2>>& m) {
-          (m.deviation * volatility::kAnnualise).store(out + i);
-        },
-        [out](std::size_t i, const stddev::Moments<double>& m) { out[i] = m.deviation * volatility::kAnnualise; });
-    s.sum = state.sum;
-    s.sum_sq = state.sum_sq;
-    s.watch = state.watch;
+    const double f = s.multiplier;
+    const auto plain = [=](Carry c, std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        const bool flat = c.still.next(in[i], p);
+        out[i] = stddev::step(c, in[i], in[static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(p)], f, flat)
+                     .deviation *
+                 volatility::kAnnualise;
+      }
+      return c;
+    };
+    const auto careful = [=](Carry c, std::size_t from, std::size_t to) {
+      numeric::fma_chain::flattened([&] {
+        window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+          const std::uint64_t count = span;
+          std::size_t i = from;
+          if constexpr (!std::is_integral_v<decltype(span)>) {
+            const Quad f4 = Quad::splat(f), zero = Quad::splat(0.0);
+            for (; i + 4 <= to; i += 4) {
+              const double* const oldest = in + i + 1 - count;
+              const stddev::Sums<Quad> q = stddev::rounded_sums_over(Shifted{oldest}, count);
+              auto still = zero == zero;
+              window_watch::each_index<decltype(span)::value - 1>([&](const auto k) __attribute__((always_inline)) {
+                still = still & (Quad::load(oldest + k) == Quad::load(oldest + k + 1));
+              });
+              const stddev::Moments<Quad> m = stddev::variance_of(q.sum, q.sum_sq, f4);
+              (stddev::deviation_of(m.deviation, still) * volatility::kAnnualise).store(out + i);
+              c.sum = q.sum[3];
+              c.sum_sq = q.sum_sq[3];
+            }
+            // The count the bars after them go on from: the window's own.
+            if (i > from) c.still = stillness::Count::of({in + i - count, count});
+          }
+          for (; i < to; ++i) {
+            const bool still = c.still.next(in[i], p);
+            const stddev::Sums<double> q = stddev::rounded_sums_over(in + i + 1 - count, count);
+            c.sum = q.sum;
+            c.sum_sq = q.sum_sq;
+            const stddev::Moments<double> m = stddev::variance_of(c.sum, c.sum_sq, f);
+            out[i] = stddev::deviation_of(m.deviation, still) * volatility::kAnnualise;
+          }
+        });
+      });
+      return c;
+    };
+    const Carry c = window_watch::run<window_watch::Order::after>(
+        Carry{s.sum, s.sum_sq, stillness::Count::of({at[1], p})}, s.watch, p, run, window_watch::Values{in}, plain,
+        careful);
+    s.sum = c.sum;
+    s.sum_sq = c.sum_sq;
     const auto still = stddev::Stillness<double>::of({at[1] + run, p});
     s.still_last = still.last;
     s.still_same = still.same;
@@ -130,18 +182,7 @@ inline window_history::History<double, 1> returns_history(std::uint64_t capacity
   return h;
 }
 
-// The returns of prices x[0 .. len), the price before them `prev`, into
-// `out`; the last price. Each return from its own two prices, four at a
-// time: a chain through the previous price kept the loop to one at a time.
-inline double returns_of(const double* x, double prev, std::size_t len, double* out) {
-  if (len == 0) return prev;
-  out[0] = volatility::bar_return(x[0], prev);
-  std::size_t i = 1;
-  for (; i + 4 <= len; i += 4)
-    volatility::bar_return(numeric::Quad::load(x + i), numeric::Quad::load(x + i - 1)).store(out + i);
-  for (; i < len; ++i) out[i] = volatility::bar_return(x[i], x[i - 1]);
-  return x[len - 1];
-}
+using volatility::returns_of;
 
 // K assets under one period (1 / period is `multiplier`): each lane's
 // returns go into a history of its own, a block at a time, which the walk

@@ -9,9 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 
 #include "common.hpp"
+#include "fault.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/window_history.hpp"
 #include "indicators/vortex.hpp"
 
@@ -91,12 +94,168 @@ struct Walk {
   }
 };
 
+using Backs = window_history::Backs<Walk>;  // the period count
+
+// What an option lane carries through a loop of its own (OptionWatch::alone).
+struct AloneCarried {
+  static constexpr bool scalar_sums = true;  // window_watch::ScalarSums
+  vortex::Sums<double> s;
+};
+
+// The option lanes' windows as lane_walk::watched takes them (the group's
+// history of true ranges and movements), with a loop of its own for a lane
+// whose window of three or fewer bars is summed afresh at every bar: the
+// pairs took such bars one at a time, loading each lane's terms of each bar
+// apart, where over one lane's history the fresh sums of four bars are a
+// few vector additions on loads of the history shifted by a bar. The sums
+// are added oldest first from 0, as `afresh` adds them, so the lane rounds
+// as the pairs do; its watch follows the history's magnitudes as theirs.
+struct OptionWatch : window_history::detail::OptionWatch<Walk> {
+  using Record = window_history::detail::OptionLane<Walk>::Record<double>;
+
+  static void alone(Record& r, const std::array<const double*, 6>& at, const std::array<double*, 3>& lines,
+                    std::size_t run) {
+    using numeric::Quad;
+    const std::uint64_t p = r.backs[0];
+    const std::ptrdiff_t back = static_cast<std::ptrdiff_t>(p);
+    const double* const tr = at[0];
+    const double* const up = at[1];
+    const double* const down = at[2];
+    double* const out_up = lines[0];
+    double* const out_down = lines[1];
+    double* const out_tr = lines[2];
+    const auto put = [=](std::size_t t, const vortex::Sums<double>& s) __attribute__((always_inline)) {
+      out_up[t] = s.vi_up();
+      out_down[t] = s.vi_down();
+      if (out_tr != nullptr) out_tr[t] = tr[t];
+    };
+    // Bars that slide (a window that took in a NaN is no longer summed
+    // afresh): the step's move.
+    const auto plain = [=](AloneCarried c, std::size_t from, std::size_t to) {
+      for (std::size_t t = from; t < to; ++t) {
+        const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(t), o = i - back;
+        c.s.move({tr[i], up[i], down[i]}, {tr[o], up[o], down[o]});
+        put(t, c.s);
+      }
+      return c;
+    };
+    const auto careful = [=](AloneCarried c, std::size_t from, std::size_t to) {
+      window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+        // Bar t's window, oldest first from its entry `span` − 1 bars back.
+        const auto fresh = [&]<class T>(std::type_identity<T>, std::size_t t) __attribute__((always_inline)) {
+          const std::ptrdiff_t oldest = static_cast<std::ptrdiff_t>(t) + 1 - static_cast<std::ptrdiff_t>(span);
+          return vortex::fresh_sums<T>(span, [&](std::uint64_t j) __attribute__((always_inline)) {
+            const std::ptrdiff_t i = oldest + static_cast<std::ptrdiff_t>(j);
+            if constexpr (std::is_same_v<T, double>) return vortex::Movement<double>{tr[i], up[i], down[i]};
+            else return vortex::Movement<Quad>{Quad::load(tr + i), Quad::load(up + i), Quad::load(down + i)};
+          });
+        };
+        std::size_t t = from;
+        if constexpr (!std::is_integral_v<decltype(span)>) {
+          for (; t + 4 <= to; t += 4) {
+            const vortex::Sums<Quad> s = fresh(std::type_identity<Quad>{}, t);
+            s.vi_up().store(out_up + t);
+            s.vi_down().store(out_down + t);
+            if (out_tr != nullptr) Quad::load(tr + t).store(out_tr + t);
+            c.s = {s.tr[3], s.up[3], s.down[3]};
+          }
+        }
+        for (; t < to; ++t) {
+          c.s = fresh(std::type_identity<double>{}, t);
+          put(t, c.s);
+        }
+      });
+      return c;
+    };
+    const auto magnitude = [](const auto& x) __attribute__((always_inline)) {
+      using T = std::remove_cvref_t<decltype(x[0])>;
+      return vortex::magnitude(vortex::Movement<T>{x[0], x[1], x[2]});
+    };
+    AloneCarried c{r.tr, r.up, r.down};
+    c = window_watch::run<window_watch::Order::after>(c, r.watch, p, run, window_watch::of(magnitude, tr, up, down),
+                                                       plain, careful);
+    static_cast<vortex::Sums<double>&>(r) = c.s;
+  }
+};
+
+// K option sets over one series (window_history::options, its lanes walked
+// through OptionWatch): the group's bars enter one history once, and each
+// lane moves its sums by its own window's leaving entries.
+template <std::size_t K>
+void option_lanes(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+             road_train::LaneStates<vortex::IndicatorState, K> states, const std::array<Backs, K>& backs) {
+  namespace wh = window_history;
+  constexpr std::size_t H = Walk::series;
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  if (run == 0) return;
+  std::size_t source = 0;
+  for (std::size_t j = 0; j < K; ++j) {
+    wh::detail::check_ring<Walk>(*states[j], backs[j][0]);
+    if (backs[j][0] > backs[source][0]) source = j;
+  }
+  wh::History<double, H> h = wh::detail::history_of<Walk>(*states[source], backs[source][0], run);
+  Walk::Prev<double> prev = Walk::prev(*states[source]);
+  std::array<const double*, Walk::inputs> in;
+  for (std::size_t k = 0; k < Walk::inputs; ++k) in[k] = inputs[0][k].data();
+
+  using Record = OptionWatch::Record;
+  std::array<Record, K> records;
+  std::array<Record*, K> record_ptrs;
+  for (std::size_t j = 0; j < K; ++j) {
+    records[j] = wh::detail::record_of<Walk>(*states[j], backs[j]);
+    record_ptrs[j] = &records[j];
+  }
+  const auto lines = lane_walk::lines_of<K, Walk::lines>(outputs);
+  for (std::size_t from = 0; from < run; from += h.block) {
+    const std::size_t n = std::min(h.block, run - from);
+    wh::detail::enter_block<Walk>(h, prev, in, from, n);
+    lane_walk::TapList<K, 2 * H> taps;
+    lane_walk::LineList<K, Walk::lines> at;
+    for (std::size_t j = 0; j < K; ++j) {
+      for (std::size_t i = 0; i < H; ++i) {
+        taps[j][i] = h.block_of(i);
+        taps[j][H + i] = h.block_of(i) - backs[j][0];
+      }
+      for (std::size_t k = 0; k < Walk::lines; ++k) at[j][k] = lines[j][k] ? lines[j][k] + from : nullptr;
+    }
+    lane_walk::watched<OptionWatch, K, wh::detail::OptionLane<Walk>::template Record>(
+        taps, at, std::span<Record* const, K>(record_ptrs), n, wh::detail::lane_step<Walk>);
+    h.slide(n);
+  }
+
+  for (std::size_t j = 0; j < K; ++j) {
+    Walk::set_sums(*states[j], records[j]);
+    Walk::set_prev(*states[j], prev);
+    Walk::watch(*states[j], 0) = records[j].watch;
+    wh::detail::put_ring<Walk>(*states[j], run, [&](std::uint64_t k) {
+      const std::uint64_t p = backs[j][0];
+      std::array<double, H> e;
+      for (std::size_t i = 0; i < H; ++i) e[i] = h.recent(i, p, k);
+      return e;
+    });
+  }
+}
+
+struct OptionDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<vortex::IndicatorState, K> states,
+                road_train::LaneParams<Backs, K> params) const {
+    std::array<Backs, K> backs;
+    for (std::size_t j = 0; j < K; ++j) {
+      ORVIK_ASSERT(params[j] != nullptr, "window lane without its option set");
+      backs[j] = *params[j];
+    }
+    option_lanes<K>(in, out, states, backs);
+  }
+};
+
 // Both batch forms (frames.hpp): assets are checked in the standard order.
 struct Frame {
   static constexpr std::size_t inputs = vortex::kInputs, options = vortex::kOptions, outputs = 3;
   using LaneState = vortex::IndicatorState;
   using IndicatorState = vortex::IndicatorState;
-  using Settings = window_history::Backs<Walk>;  // the period count
+  using Settings = Backs;
   using Params = Settings;
 
   static std::uint64_t min_length(const std::array<double, options>& set) { return vortex::min_length(set); }
@@ -115,7 +274,7 @@ struct Frame {
     return LaneState::init_state(in[0], in[1], in[2], p[0], l[2]);
   }
   static window_history::AssetDriver<Walk> driver(const Params& p, indicator_types::OptionalOutputs) { return {p}; }
-  static window_history::OptionDriver<Walk> driver(indicator_types::OptionalOutputs) { return {}; }
+  static OptionDriver driver(indicator_types::OptionalOutputs) { return {}; }
   static IndicatorState state(const Params&, const indicator_types::Inputs<inputs>&, LaneState&& s) {
     return std::move(s);
   }
