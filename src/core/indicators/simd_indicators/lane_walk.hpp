@@ -25,6 +25,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstddef>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <tuple>
@@ -907,10 +908,13 @@ template <class W, template <class> class R, std::size_t N, class Src, class Dst
 // lanes' windows taken afresh (`careful`).
 template <class W, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void group(const std::array<const double*, Taps>* taps, const std::array<double*, Lines>* lines,
-           R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step) {
+           R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step,
+           window_watch::Chunks::Script* record = nullptr, const window_watch::Chunks::Script* replay = nullptr) {
   constexpr std::size_t N = watch_of::windows<W>(), G = 2;
   const auto [in, out, at, every] = LanePair<Taps, Lines>::of(taps, lines, lanes);
   Decisions<W, G, N, Taps, R<double>> decisions(at, records, run);
+  decisions.chunks.record(record);
+  decisions.chunks.replay(replay);
   const R<double> like = *records[0];
   bool pairs_alike = false;
   if constexpr (FreshInPairs<W, R, Taps>) pairs_alike = alike<W>(like, *records[1]);
@@ -1108,9 +1112,32 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
     detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
   }
   if constexpr (K > 1) {
+    // Pairs whose lanes read the same series as the first pair's, window
+    // for window alike and from the same watch (option sets of one series
+    // that differ only where no window looks), take the first pair's
+    // decisions as it took them.
+    const auto same_decisions = [&](const std::size_t* a, const std::size_t* b) {
+      for (std::size_t g = 0; g < 2; ++g) {
+        if (taps[a[g]] != taps[b[g]]) return false;
+        for (std::size_t k = 0; k < N; ++k) {
+          const window_watch::Watch &x = watch_of::watch<W>(*states[a[g]], k), &y = watch_of::watch<W>(*states[b[g]], k);
+          if (watch_of::span<W>(*states[a[g]], k) != watch_of::span<W>(*states[b[g]], k) ||
+              std::bit_cast<std::uint64_t>(x.peak) != std::bit_cast<std::uint64_t>(y.peak) || x.quiet != y.quiet ||
+              x.since.bars != y.since.bars)
+            return false;
+        }
+      }
+      return true;
+    };
+    std::array<bool, K> replays{};
+    bool any = false;
+    if constexpr (K > 2)
+      for (std::size_t p = 2; p < pairs; p += 2) any = (replays[p] = same_decisions(&paired[0], &paired[p])) || any;
+    window_watch::Chunks::Script script;
     for (std::size_t p = 0; p < pairs; p += 2) {
       R<double>* const records[2] = {states[paired[p]], states[paired[p + 1]]};
-      detail::group<W>(taps.data(), lines.data(), records, &paired[p], run, step);
+      detail::group<W>(taps.data(), lines.data(), records, &paired[p], run, step, p == 0 && any ? &script : nullptr,
+                       replays[p] ? &script : nullptr);
     }
   }
 }
