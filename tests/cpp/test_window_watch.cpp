@@ -291,6 +291,37 @@ TEST(WindowWatch, StretchesFollowTheRuleOnEveryKindOfSeries) {
 // A price walk's windows are taken afresh only for the drift: every
 // drift_bars(span) bars after the seed, at the same bars however the run is
 // cut.
+// A run's decisions recorded as one loop's windows took them, and handed to
+// another loop over the same magnitudes from the same watch (option lanes
+// of one series whose windows are alike): it is handed the same bars, as
+// the rule takes them, and keeps the same watch, decided after its loop or
+// before it, on every kind of series.
+TEST(WindowWatch, ARecordedRunIsHandedOutAgainAsDecided) {
+  std::mt19937_64 rng(17);
+  for (int kind = 0; kind < kKinds; ++kind) {
+    const Vec m = magnitudes(rng, 5000, kind);
+    for (const std::size_t span : {3u, 14u})
+      for (const bool ahead : {false, true}) {
+        const ww::Watch w = ww::seeded(span, [&](std::int64_t k) { return m[static_cast<std::size_t>(k)]; });
+        const std::size_t n = m.size() - span;
+        const auto at = [&](std::int64_t i) { return m[span + static_cast<std::size_t>(i)]; };
+        const ww::Calls<decltype(at)> calls{at};
+        ww::Chunks::Script script;
+        ww::Chunks first(n, ahead), again(n, ahead);
+        first.add(w, span, ww::source_of(calls));
+        again.add(w, span, ww::source_of(calls));
+        first.record(&script);
+        again.replay(&script);
+        const std::vector<unsigned> decided = masks_of(first, n, 1);
+        EXPECT_EQ(masks_of(again, n, 1), decided) << "kind " << kind << ", span " << span;
+        EXPECT_EQ(json::to_json(again.watch(0)), json::to_json(first.watch(0)));
+        const Brute b = brute_force(m, span);
+        for (std::size_t t = 0; t < n; ++t)
+          EXPECT_EQ(decided[t] != 0, static_cast<bool>(b.fresh[span + t])) << "kind " << kind << ", bar " << span + t;
+      }
+  }
+}
+
 TEST(WindowWatch, WindowsOfAPriceWalkAreTakenAfreshOnlyForTheDrift) {
   std::mt19937_64 rng(3);
   const Vec m = magnitudes(rng, 9000, 0);

@@ -489,10 +489,26 @@ void Chunks::add(const Watch& w, std::uint64_t span, const Source& source) {
 }
 
 bool Chunks::next(Chunk& c) {
+  if (played_ != nullptr) {
+    if (played_at_ == played_->steps.size()) return false;
+    c = played_->steps[played_at_++].chunk;
+    return true;
+  }
   if (at_ >= bars_) {
-    if (!finished_) finish();
+    if (!finished_) {
+      finish();
+      if (script_ != nullptr)
+        for (std::size_t i = 0; i < count_; ++i) script_->watches[i] = decisions_[i].stop(bars_);
+    }
     return false;
   }
+  if (script_ != nullptr) script_->steps.push_back({});
+  const bool handed = next_chunk(c);
+  if (script_ != nullptr) script_->steps.back().chunk = c;
+  return handed;
+}
+
+bool Chunks::next_chunk(Chunk& c) {
   c.from = at_;
   c.to = std::min(bars_, at_ + kChunk);
   c.every = c.due = 0;
@@ -516,6 +532,13 @@ bool Chunks::next(Chunk& c) {
 }
 
 bool Chunks::settled(const Chunk& c, const Seen* seen, std::size_t seen_to) {
+  if (played_ != nullptr) return played_->steps[played_at_ - 1].settled;
+  const bool settled = settle_chunk(c, seen, seen_to);
+  if (script_ != nullptr) script_->steps.back().settled = settled;
+  return settled;
+}
+
+bool Chunks::settle_chunk(const Chunk& c, const Seen* seen, std::size_t seen_to) {
   open_ = 0;
   const auto from = static_cast<std::int64_t>(c.from), to = static_cast<std::int64_t>(c.to);
   // A chunk's scale found once for the windows that read the same
@@ -662,6 +685,21 @@ void Chunks::decide(const Chunk& c, std::size_t i, std::uint64_t* fresh) {
 }
 
 std::span<const Event> Chunks::events(const Chunk& c) {
+  if (played_ != nullptr) {
+    const Script::Step& step = played_->steps[played_at_ - 1];
+    return {played_->events.data() + step.from, step.to - step.from};
+  }
+  const std::span<const Event> out = decide_events(c);
+  if (script_ != nullptr) {
+    Script::Step& step = script_->steps.back();
+    step.from = script_->events.size();
+    script_->events.insert(script_->events.end(), out.begin(), out.end());
+    step.to = script_->events.size();
+  }
+  return out;
+}
+
+std::span<const Event> Chunks::decide_events(const Chunk& c) {
   const auto from = static_cast<std::int64_t>(c.from), to = static_cast<std::int64_t>(c.to);
   constexpr std::size_t kWords = kChunk / 64;
   std::array<std::array<std::uint64_t, kWords>, kMost> fresh{};

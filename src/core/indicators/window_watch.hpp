@@ -424,6 +424,17 @@ class PairScaling {
     add(b);
 #endif
   }
+  // A lane's four bars, read as one vector: both halves of `half` see
+  // them where they fall (bars 0 and 2 in half 0, 1 and 3 in half 1; a
+  // lane alone asks for the scale of both).
+  [[gnu::always_inline]] void add(const numeric::Quad& four) {
+#ifdef __AVX2__
+    wide_.add(numeric::abs(four));
+#else
+    add(four.p[0]);
+    add(four.p[1]);
+#endif
+  }
   // One value, met alone (a one-series loop's term of a bar): in both
   // halves, which costs less than keeping the other half clear.
   [[gnu::always_inline]] void add(double one) { add(numeric::v2d{one, one}); }
@@ -948,6 +959,27 @@ class Chunks {
   // Whether window i is summed afresh at every bar (until a NaN stops it).
   bool every_bar(std::size_t i) const { return decisions_[i].every_bar(); }
 
+  // A run's decisions as one loop's windows took them, handed out again to
+  // another loop whose windows read the same magnitudes from the same
+  // watches over the same bars (option lanes of one series whose windows
+  // are alike): decided once, where each loop would find the same bars.
+  struct Script {
+    struct Step {
+      Chunk chunk;
+      bool settled = false;
+      std::size_t from = 0, to = 0;  // its events
+    };
+    std::vector<Step> steps;
+    std::vector<Event> events;
+    std::array<Watch, kMost> watches;
+  };
+  // Before the first chunk: the decisions taken go into `s` as well.
+  void record(Script* s) { script_ = s; }
+  // Before the first chunk: the decisions are those of `s`, recorded by
+  // windows whose magnitudes and watches are these windows' own.
+  void replay(const Script* s) { played_ = s; }
+  bool replaying() const { return played_ != nullptr; }
+
   // The next chunk; false after the last.
   bool next(Chunk& c);
   // Whether the chunk's bars run as it says; where so, the decisions are
@@ -962,13 +994,16 @@ class Chunks {
   // says): a loop that ran it as it says ran it right.
   static bool as_said(const Chunk& c, std::span<const Event> events);
   // After the last chunk.
-  Watch watch(std::size_t i) const { return decisions_[i].stop(bars_); }
+  Watch watch(std::size_t i) const { return played_ != nullptr ? played_->watches[i] : decisions_[i].stop(bars_); }
   // Window i's rule where the next chunk starts.
   const Decision& decision(std::size_t i) const { return decisions_[i]; }
 
  private:
   void decide(const Chunk& c, std::size_t i, std::uint64_t* fresh);
   void finish();
+  bool next_chunk(Chunk& c);
+  bool settle_chunk(const Chunk& c, const struct Seen* seen, std::size_t seen_to);
+  std::span<const Event> decide_events(const Chunk& c);
   const Source& kept(std::size_t i, const Chunk& c);
 
   // Room for kMost entries, each made where it is set (`set`) and read only
@@ -1021,6 +1056,9 @@ class Chunks {
   Room<std::pair<const double*, std::int64_t>> kept_at_;
   std::array<Source, kMost> kept_sources_;
   std::array<std::size_t, kMost> kept_chunk_;  // the chunk (its first bar + 1) whose are written out
+  Script* script_ = nullptr;
+  const Script* played_ = nullptr;
+  std::size_t played_at_ = 0;  // the steps handed out
 };
 
 // The scales of what a loop's windows took in over a stretch, as a loop
@@ -1120,7 +1158,7 @@ S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
   while (chunks.next(c)) {
     std::span<const Event> events;
     if (!c.ahead) {
-      const S after = as_said(s, c, true);
+      const S after = as_said(s, c, !chunks.replaying());
       if (chunks.settled(c, &seen, c.due != 0 ? c.to - 1 : c.to)) {
         s = after;
         continue;

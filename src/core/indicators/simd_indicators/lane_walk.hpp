@@ -25,6 +25,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstddef>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <tuple>
@@ -257,8 +258,7 @@ struct ValuesFinder {
   // A lane's four bars (taps of four bars, QuadTap).
   template <class At>
   [[gnu::always_inline]] void quad(const At& at) {
-    const auto [lo, hi] = halves(at[V][0]);
-    scaling.add(lo, hi);
+    scaling.add(at[V][0]);
   }
   void into(window_watch::Seen& seen, std::size_t lanes) const {
     for (std::size_t g = 0; g < lanes; ++g)
@@ -732,7 +732,7 @@ template <bool Every, class R, std::size_t Taps, std::size_t Lines, class Step, 
 // and its windows' sums taken afresh.
 template <class W, std::size_t Taps, std::size_t Lines, class R, class Step>
 void each_lane(const std::array<const double*, Taps>& in, const std::array<double*, Lines>& out, R* const record,
-               std::size_t run, Step& step) {
+               std::size_t run, Step& step, bool cold = false) {
   constexpr std::size_t N = watch_of::windows<W>();
   Decisions<W, 1, N, Taps, R> decisions({in}, &record, run);
   // Where W tells what its windows take in from a bar's taps and the
@@ -757,7 +757,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   // Bars each taking some windows afresh (those summed afresh at every
   // bar, or the one bar after which a stretch's windows are): the step,
   // then the sums taken afresh, whose lines are the bar's.
-  const auto afresh = [&step]<std::uint64_t Span>(std::integral_constant<std::uint64_t, Span>, R s,
+  const auto afresh = [&step, cold]<std::uint64_t Span>(std::integral_constant<std::uint64_t, Span>, R s,
                           const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
                           const std::size_t from, const std::size_t to, const unsigned fresh,
                           window_watch::Seen* seen) __attribute__((flatten)) {
@@ -788,6 +788,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
         // that no compiler forms the refresh of a description that cannot
         // take a Quad before the condition is known.)
         using Q = std::conditional_t<decltype(whole)::value, numeric::Quad, numeric::Quad>;
+        constexpr std::size_t kAhead = 256;  // bars: 2 KiB
         const auto four = splat_record<Q>(s);
         if (watch_of::span<W>(s, 0) != Span) __builtin_unreachable();
         for (; t + 5 <= to; t += 4) {
@@ -795,6 +796,11 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
           std::array<QuadTap, Taps> at;
 #pragma GCC unroll 16
           for (std::size_t i = 0; i < Taps; ++i) at[i] = {src[i] + t};
+          // A lane alone over a series no lane before it read is one
+          // stream of reads from memory, which the prefetchers did not keep
+          // ahead of four bars an operation; over a series in the cache the
+          // same fetches cost more than they save.
+          if (cold) __builtin_prefetch(src[0] + t + kAhead);
           if constexpr (finds) finder.quad(at);
           const auto v = watch_of::refresh<W>(r, r, at, fresh, s);
 #pragma GCC unroll 16
@@ -902,10 +908,13 @@ template <class W, template <class> class R, std::size_t N, class Src, class Dst
 // lanes' windows taken afresh (`careful`).
 template <class W, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void group(const std::array<const double*, Taps>* taps, const std::array<double*, Lines>* lines,
-           R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step) {
+           R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step,
+           window_watch::Chunks::Script* record = nullptr, const window_watch::Chunks::Script* replay = nullptr) {
   constexpr std::size_t N = watch_of::windows<W>(), G = 2;
   const auto [in, out, at, every] = LanePair<Taps, Lines>::of(taps, lines, lanes);
   Decisions<W, G, N, Taps, R<double>> decisions(at, records, run);
+  decisions.chunks.record(record);
+  decisions.chunks.replay(replay);
   const R<double> like = *records[0];
   bool pairs_alike = false;
   if constexpr (FreshInPairs<W, R, Taps>) pairs_alike = alike<W>(like, *records[1]);
@@ -1046,6 +1055,19 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
   constexpr std::size_t N = watch_of::windows<W>();
   std::array<std::size_t, K> paired, fresh;
   std::size_t pairs = 0, fresh_lanes = 0;
+  // Whether no lane before lane j reads its series (assets, or the first of
+  // a series' option sets): then its values come from memory. Option lanes
+  // of one series read it a few bars apart (their lookbacks), lanes of
+  // other series megabytes away.
+  const auto cold = [&](std::size_t j) {
+    constexpr std::uintptr_t kNear = 64 * 1024;
+    const auto at = reinterpret_cast<std::uintptr_t>(taps[j][0]);
+    for (std::size_t e = 0; e < j; ++e) {
+      const auto other = reinterpret_cast<std::uintptr_t>(taps[e][0]);
+      if ((at > other ? at - other : other - at) < kNear) return false;
+    }
+    return true;
+  };
   for (std::size_t j = 0; j < K; ++j) {
     bool every_bar = false;
     for (std::size_t k = 0; k < N; ++k)
@@ -1062,7 +1084,7 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
         fresh[fresh_lanes++] = j;
         continue;
       }
-    if (every_bar || K == 1) detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
+    if (every_bar || K == 1) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, cold(j));
     else paired[pairs++] = j;
   }
   // Lanes with a window summed afresh at every bar, in pairs of lanes alike;
@@ -1090,9 +1112,32 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
     detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
   }
   if constexpr (K > 1) {
+    // Pairs whose lanes read the same series as the first pair's, window
+    // for window alike and from the same watch (option sets of one series
+    // that differ only where no window looks), take the first pair's
+    // decisions as it took them.
+    const auto same_decisions = [&](const std::size_t* a, const std::size_t* b) {
+      for (std::size_t g = 0; g < 2; ++g) {
+        if (taps[a[g]] != taps[b[g]]) return false;
+        for (std::size_t k = 0; k < N; ++k) {
+          const window_watch::Watch &x = watch_of::watch<W>(*states[a[g]], k), &y = watch_of::watch<W>(*states[b[g]], k);
+          if (watch_of::span<W>(*states[a[g]], k) != watch_of::span<W>(*states[b[g]], k) ||
+              std::bit_cast<std::uint64_t>(x.peak) != std::bit_cast<std::uint64_t>(y.peak) || x.quiet != y.quiet ||
+              x.since.bars != y.since.bars)
+            return false;
+        }
+      }
+      return true;
+    };
+    std::array<bool, K> replays{};
+    bool any = false;
+    if constexpr (K > 2)
+      for (std::size_t p = 2; p < pairs; p += 2) any = (replays[p] = same_decisions(&paired[0], &paired[p])) || any;
+    window_watch::Chunks::Script script;
     for (std::size_t p = 0; p < pairs; p += 2) {
       R<double>* const records[2] = {states[paired[p]], states[paired[p + 1]]};
-      detail::group<W>(taps.data(), lines.data(), records, &paired[p], run, step);
+      detail::group<W>(taps.data(), lines.data(), records, &paired[p], run, step, p == 0 && any ? &script : nullptr,
+                       replays[p] ? &script : nullptr);
     }
   }
 }
