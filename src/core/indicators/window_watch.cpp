@@ -361,6 +361,18 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       quiet = f + 1;
       return true;
     };
+    // Bar `at`, above the peak: the peak becomes its ceiling and it the
+    // newest large value; false where it is NaN.
+    const auto raised = [&](std::int64_t at) __attribute__((always_inline)) {
+      const double v = read.one(at);
+      if (v != v) return false;
+      peak = ceiling(v);
+      floor = peak / kFactor;
+      last = at;
+      quiet = at;
+      ++entered;
+      return true;
+    };
     while (t < end) {
       // Four bars at once: those before the first above the peak (or NaN)
       // by their large ones (only a bar before the first large one can be
@@ -408,13 +420,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
         small = small || large != counted;
         if (large != 0) last = t + 31 - std::countl_zero(large);
         t += ok;
-        const double v = read.one(t);
-        if (v != v) return nan_at(t);
-        peak = ceiling(v);
-        floor = peak / kFactor;
-        last = t;
-        quiet = t;
-        ++entered;
+        if (!raised(t)) return nan_at(t);
         ++t;
         continue;
       }
@@ -438,13 +444,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
           continue;
         }
         t += ok;
-        const double v = read.one(t);
-        if (v != v) return nan_at(t);
-        peak = ceiling(v);
-        floor = peak / kFactor;
-        last = t;
-        quiet = t;
-        ++entered;
+        if (!raised(t)) return nan_at(t);
         ++t;
         continue;
       }

@@ -337,19 +337,7 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
       }
       return r;
     }
-    std::size_t t = c.from;
-    unsigned e = c.every;
-    for (const window_watch::Event& ev : evs) {
-      if (ev.bar > t) x = e != 0 ? every(x, t, ev.bar, e) : slide(x, t, ev.bar);
-      e = ev.every;
-      t = ev.bar;
-      if (ev.fresh != 0) {
-        x = fresh(x, t, e | ev.fresh);
-        ++t;
-      }
-    }
-    if (c.to > t) x = e != 0 ? every(x, t, c.to, e) : slide(x, t, c.to);
-    return x;
+    return window_watch::through_events(c, evs, x, slide, every, fresh);
   };
   Pairs r = window_watch::drive(decisions.chunks, start, Overloads{slide, events}, every, fresh);
   lane_walk::scatter<2, Lane>(r.pair[0], states);
