@@ -172,7 +172,7 @@ struct Frame {
     cmo_simd::run<K>(in, out, states, period);
   }
   static frames::PeriodDriver<Frame> driver(std::uint64_t period, indicator_types::OptionalOutputs) { return {period}; }
-  static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
+  static frames::WholePeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::cmo_simd

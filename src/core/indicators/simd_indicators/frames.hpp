@@ -139,6 +139,15 @@ struct PeriodDriver {
   }
 };
 
+// The same for a kernel whose one lane alone is its one-series loop: over
+// option sets of distinct periods each lane is handed all its bars at once
+// (road_train::WholeLanes), where each run between two lanes' starts would
+// call every lane's loop again.
+template <class Kernel>
+struct WholePeriodDriver : PeriodDriver<Kernel> {
+  static constexpr bool whole_lanes = true;
+};
+
 // The same for a kernel that takes each lane's precomputed Params P:
 // params(j) is lane j's, over assets every lane's is `shared`.
 template <class Kernel, class P>
