@@ -323,7 +323,9 @@ template <class L, bool Fused = false, class Plain, class One, class Two>
         Carry<S> out;
         if constexpr (sizeof...(Seen) != 0 &&
                       std::is_invocable_v<const Plain&, S, std::size_t, std::size_t, window_watch::Scaling&>) {
-          window_watch::Scaling scaling;
+          // Its type depends on Seen, so that no compiler forms the call
+          // for a loop that takes no scaling before the condition is known.
+          std::conditional_t<sizeof...(Seen) != 0, window_watch::Scaling, void*> scaling;
           numeric::fma_chain::flattened([&] { out = carry_of(plain(with(base, k), from, to, scaling)); });
           (seen.set(0, scaling.scale()), ...);
         } else {
