@@ -22,10 +22,10 @@
 //     the one-series calculation.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <tuple>
@@ -53,7 +53,27 @@ using TapList = std::array<std::array<const double*, Taps>, K>;
 template <std::size_t K, std::size_t Lines>
 using LineList = std::array<std::array<double*, Lines>, K>;
 
+// How far ahead (bars) a loop over series that come from memory asks for
+// their values: a lane alone, or four lanes of distinct series, are more
+// streams than the prefetchers keep ahead of over a long run (2 KiB).
+inline constexpr std::size_t kFetchAhead = 256;
+
 namespace detail {
+
+// Whether no lane before lane j reads its series (assets, or the first of a
+// series' option sets): then its values come from memory. Option lanes of
+// one series read it a few bars apart (their lookbacks), lanes of other
+// series megabytes away.
+template <std::size_t K, std::size_t Taps>
+bool reads_first(const TapList<K, Taps>& taps, std::size_t j) {
+  constexpr std::uintptr_t kNear = 64 * 1024;
+  const auto at = reinterpret_cast<std::uintptr_t>(taps[j][0]);
+  for (std::size_t e = 0; e < j; ++e) {
+    const auto other = reinterpret_cast<std::uintptr_t>(taps[e][0]);
+    if ((at > other ? at - other : other - at) < kNear) return false;
+  }
+  return true;
+}
 
 template <std::size_t G>
 inline Lanes<G> pair(const double* const* v, std::size_t t) {
@@ -729,7 +749,8 @@ template <bool Every, class R, std::size_t Taps, std::size_t Lines, class Step, 
 // One lane alone over double, its record at `record`: the bars between those
 // its decisions name as walk_each runs them, and at those, and at every bar
 // where one of its windows is summed afresh at every bar, the bar stepped
-// and its windows' sums taken afresh.
+// and its windows' sums taken afresh. `cold`: no lane before it read its
+// series (reads_first), whose values it then asks for ahead.
 template <class W, std::size_t Taps, std::size_t Lines, class R, class Step>
 void each_lane(const std::array<const double*, Taps>& in, const std::array<double*, Lines>& out, R* const record,
                std::size_t run, Step& step, bool cold = false) {
@@ -788,7 +809,6 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
         // that no compiler forms the refresh of a description that cannot
         // take a Quad before the condition is known.)
         using Q = std::conditional_t<decltype(whole)::value, numeric::Quad, numeric::Quad>;
-        constexpr std::size_t kAhead = 256;  // bars: 2 KiB
         const auto four = splat_record<Q>(s);
         if (watch_of::span<W>(s, 0) != Span) __builtin_unreachable();
         for (; t + 5 <= to; t += 4) {
@@ -800,7 +820,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
           // stream of reads from memory, which the prefetchers did not keep
           // ahead of four bars an operation; over a series in the cache the
           // same fetches cost more than they save.
-          if (cold) __builtin_prefetch(src[0] + t + kAhead);
+          if (cold) __builtin_prefetch(src[0] + t + kFetchAhead);
           if constexpr (finds) finder.quad(at);
           const auto v = watch_of::refresh<W>(r, r, at, fresh, s);
 #pragma GCC unroll 16
@@ -1055,19 +1075,6 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
   constexpr std::size_t N = watch_of::windows<W>();
   std::array<std::size_t, K> paired, fresh;
   std::size_t pairs = 0, fresh_lanes = 0;
-  // Whether no lane before lane j reads its series (assets, or the first of
-  // a series' option sets): then its values come from memory. Option lanes
-  // of one series read it a few bars apart (their lookbacks), lanes of
-  // other series megabytes away.
-  const auto cold = [&](std::size_t j) {
-    constexpr std::uintptr_t kNear = 64 * 1024;
-    const auto at = reinterpret_cast<std::uintptr_t>(taps[j][0]);
-    for (std::size_t e = 0; e < j; ++e) {
-      const auto other = reinterpret_cast<std::uintptr_t>(taps[e][0]);
-      if ((at > other ? at - other : other - at) < kNear) return false;
-    }
-    return true;
-  };
   for (std::size_t j = 0; j < K; ++j) {
     bool every_bar = false;
     for (std::size_t k = 0; k < N; ++k)
@@ -1084,7 +1091,7 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
         fresh[fresh_lanes++] = j;
         continue;
       }
-    if (every_bar || K == 1) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, cold(j));
+    if (every_bar || K == 1) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
     else paired[pairs++] = j;
   }
   // Lanes with a window summed afresh at every bar, in pairs of lanes alike;
@@ -1098,7 +1105,7 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
       std::size_t b = a + 1;
       while (b < fresh_lanes && (taken[b] || !alike<W>(*states[j], *states[fresh[b]]))) ++b;
       if (b == fresh_lanes) {
-        detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
+        detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
         continue;
       }
       taken[b] = true;
@@ -1109,7 +1116,7 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
   }
   if (pairs % 2 == 1) {
     const std::size_t j = paired[--pairs];
-    detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
+    detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
   }
   if constexpr (K > 1) {
     // Pairs whose lanes read the same series as the first pair's, window
@@ -1214,7 +1221,7 @@ void watched_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
                   std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
   static_assert(Watches<W, R<double>, Taps, Lines>,
                 "a watched walk's description gives magnitude, span and refresh, and its record its watches");
-  for (std::size_t j = 0; j < K; ++j) detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
+  for (std::size_t j = 0; j < K; ++j) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
 }
 
 // The same walk lane by lane, the step over double on each lane's own
