@@ -57,7 +57,7 @@ struct RunSeen {
   std::vector<std::vector<int>> groups;  // lane ids, group by group
 };
 
-struct LaneSpec {
+struct YardLane {
   std::size_t length;
   std::uint64_t input_pos;
   std::uint64_t lookback = 0;
@@ -76,20 +76,20 @@ struct Yard {
   std::vector<Param> params;
   rt::PrimeMover<Probe, P, Cap> mover{N};
 
-  explicit Yard(const std::array<LaneSpec, N>& specs) {
+  explicit Yard(const std::array<YardLane, N>& yard_lanes) {
     ins.resize(N);
     outs.resize(N);
     seconds.resize(N);
     params.resize(N);
     for (std::size_t i = 0; i < N; ++i) {
-      const LaneSpec& s = specs[i];
+      const YardLane& s = yard_lanes[i];
       ins[i].assign(s.length, double(i));
       outs[i].assign(s.length - s.input_pos - s.lead, 0.0);
       if (s.second_line && s.second_selected) seconds[i].assign(outs[i].size(), 0.0);
       params[i] = Param{int(i)};
     }
     for (std::size_t i = 0; i < N; ++i) {
-      const LaneSpec& s = specs[i];
+      const YardLane& s = yard_lanes[i];
       const P* param = nullptr;
       if constexpr (kOptions) param = &params[i];
       rt::Asset<Probe, P> a{
@@ -209,12 +209,12 @@ TEST(PrimeMover, GroupsAreTheLargestPowerOfTwoThatFits) {
 
 TEST(PrimeMover, ThirteenStartedOfSixteenRunAsEightFourOne) {
   // Thirteen lanes start at bar 5 (ties keep the caller's order), three at 20.
-  std::array<LaneSpec, 16> specs;
-  for (std::size_t i = 0; i < 16; ++i) specs[i] = LaneSpec{40, i < 13 ? 5u : 20u};
+  std::array<YardLane, 16> yard_lanes;
+  for (std::size_t i = 0; i < 16; ++i) yard_lanes[i] = YardLane{40, i < 13 ? 5u : 20u};
   // Give the late lanes the front places so the sort has something to move.
-  std::swap(specs[0], specs[13]);
-  std::swap(specs[1], specs[14]);
-  Yard<16> y(specs);
+  std::swap(yard_lanes[0], yard_lanes[13]);
+  std::swap(yard_lanes[1], yard_lanes[14]);
+  Yard<16> y(yard_lanes);
   // After the swaps lanes 0, 1 and 15 start at 20, lanes 2..14 at 5.
   expect_runs(runs_of(y.mover), {
                                     {5, 15, {{2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13}, {14}}},
@@ -223,9 +223,9 @@ TEST(PrimeMover, ThirteenStartedOfSixteenRunAsEightFourOne) {
 }
 
 TEST(PrimeMover, SixStartedOfEightRunAsFourTwo) {
-  std::array<LaneSpec, 8> specs;
-  for (std::size_t i = 0; i < 8; ++i) specs[i] = LaneSpec{30, (i == 2 || i == 5) ? 12u : 3u};
-  Yard<8> y(specs);
+  std::array<YardLane, 8> yard_lanes;
+  for (std::size_t i = 0; i < 8; ++i) yard_lanes[i] = YardLane{30, (i == 2 || i == 5) ? 12u : 3u};
+  Yard<8> y(yard_lanes);
   expect_runs(runs_of(y.mover), {
                                     {3, 9, {{0, 1, 3, 4}, {6, 7}}},
                                     {12, 18, {{0, 1, 3, 4, 6, 7, 2, 5}}},
@@ -234,7 +234,7 @@ TEST(PrimeMover, SixStartedOfEightRunAsFourTwo) {
 
 TEST(PrimeMover, OptionSetsWithWarmUpsTenFiveFiveTwenty) {
   // One series of 100 bars under four option sets (lookback = warm-up).
-  Yard<4> y({LaneSpec{100, 10, 10}, LaneSpec{100, 5, 5}, LaneSpec{100, 5, 5}, LaneSpec{100, 20, 20}});
+  Yard<4> y({YardLane{100, 10, 10}, YardLane{100, 5, 5}, YardLane{100, 5, 5}, YardLane{100, 20, 20}});
   std::vector<LaneSeen> lanes;
   expect_runs(runs_of(y.mover, &lanes), {
                                             {5, 5, {{1, 2}}},
@@ -253,7 +253,7 @@ TEST(PrimeMover, OptionSetsWithWarmUpsTenFiveFiveTwenty) {
 }
 
 TEST(PrimeMover, DriveReturnsStatesInCallersOrder) {
-  Yard<4> y({LaneSpec{100, 10}, LaneSpec{100, 5}, LaneSpec{100, 5}, LaneSpec{100, 20}});
+  Yard<4> y({YardLane{100, 10}, YardLane{100, 5}, YardLane{100, 5}, YardLane{100, 20}});
   std::vector<Recorder::Call> calls;
   const std::vector<Probe> states = std::move(y.mover).drive(Recorder{&calls});
   ASSERT_EQ(states.size(), 4u);
@@ -297,11 +297,11 @@ struct AssetRecorder {
 TEST(PrimeMover, AssetGroupsOfEightAndSixteenGoFourLanesAtATime) {
   // As in ThirteenStartedOfSixteenRunAsEightFourOne: lanes 0, 1 and 15
   // start at bar 20, the others at 5.
-  std::array<LaneSpec, 16> specs;
-  for (std::size_t i = 0; i < 16; ++i) specs[i] = LaneSpec{40, i < 13 ? 5u : 20u};
-  std::swap(specs[0], specs[13]);
-  std::swap(specs[1], specs[14]);
-  Yard<16, 16, rt::NoParams> y(specs);
+  std::array<YardLane, 16> yard_lanes;
+  for (std::size_t i = 0; i < 16; ++i) yard_lanes[i] = YardLane{40, i < 13 ? 5u : 20u};
+  std::swap(yard_lanes[0], yard_lanes[13]);
+  std::swap(yard_lanes[1], yard_lanes[14]);
+  Yard<16, 16, rt::NoParams> y(yard_lanes);
   std::vector<std::vector<int>> calls;
   const std::vector<Probe> states = std::move(y.mover).drive(AssetRecorder{&calls});
   const std::vector<std::vector<int>> want = {
@@ -320,10 +320,10 @@ struct PairRecorder : Recorder {
 };
 
 TEST(PrimeMover, LanesOnALargerMoverAndDriversByPairsRunTheSameBars) {
-  const std::array<LaneSpec, 4> specs{LaneSpec{100, 10}, LaneSpec{100, 5}, LaneSpec{100, 5}, LaneSpec{100, 20}};
-  Yard<4> plain(specs);
-  Yard<4, 16> wide(specs);
-  Yard<4, 16> pairs(specs);
+  const std::array<YardLane, 4> yard_lanes{YardLane{100, 10}, YardLane{100, 5}, YardLane{100, 5}, YardLane{100, 20}};
+  Yard<4> plain(yard_lanes);
+  Yard<4, 16> wide(yard_lanes);
+  Yard<4, 16> pairs(yard_lanes);
   std::vector<Recorder::Call> plain_calls, wide_calls, pair_calls;
   const auto a = std::move(plain.mover).drive(Recorder{&plain_calls});
   const auto b = std::move(wide.mover).drive(Recorder{&wide_calls});
@@ -379,9 +379,9 @@ TEST(PrimeMover, WholeLanesTakeEachLaneOnceOverTheWindowsItsRunsCut) {
   // Starts 10, 5, 5 and 30 (one lane of another length, one running a value
   // ahead of the clock): every lane once, alone, over the bars its runs
   // would cut one after another.
-  const std::array<LaneSpec, 4> specs{LaneSpec{100, 10, 10}, LaneSpec{100, 5, 5}, LaneSpec{100, 5, 6, 1},
-                                      LaneSpec{70, 0, 0, 0, true, true}};
-  Yard<4, 16> runs(specs), whole(specs);
+  const std::array<YardLane, 4> yard_lanes{YardLane{100, 10, 10}, YardLane{100, 5, 5}, YardLane{100, 5, 6, 1},
+                                      YardLane{70, 0, 0, 0, true, true}};
+  Yard<4, 16> runs(yard_lanes), whole(yard_lanes);
   std::vector<LaneSeen> cut;
   runs_of(runs.mover, &cut);
   std::vector<std::pair<std::size_t, LaneSeen>> calls;
@@ -405,7 +405,7 @@ TEST(PrimeMover, WholeLanesTakeEachLaneOnceOverTheWindowsItsRunsCut) {
     for (double cell : whole.outs[std::size_t(lane.id)]) EXPECT_EQ(cell, 1.0) << "every output cell written";
   }
   // Lanes that start together go in pairs, as the runs group them.
-  Yard<4, 16> together({LaneSpec{50, 5}, LaneSpec{50, 5}, LaneSpec{50, 5}, LaneSpec{50, 5}});
+  Yard<4, 16> together({YardLane{50, 5}, YardLane{50, 5}, YardLane{50, 5}, YardLane{50, 5}});
   calls.clear();
   std::move(together.mover).drive(WholeRecorder{&calls});
   ASSERT_EQ(calls.size(), 4u);
@@ -414,7 +414,7 @@ TEST(PrimeMover, WholeLanesTakeEachLaneOnceOverTheWindowsItsRunsCut) {
 
 TEST(PrimeMover, AssetsOfDifferentLengthsAreRightAligned) {
   // Lengths 100 and 60, warm-up 10, lookback 10: starts 10 and 50.
-  Yard<2> y({LaneSpec{100, 10, 10}, LaneSpec{60, 10, 10}});
+  Yard<2> y({YardLane{100, 10, 10}, YardLane{60, 10, 10}});
   std::vector<LaneSeen> lanes;
   expect_runs(runs_of(y.mover, &lanes), {{10, 40, {{0}}}, {50, 50, {{0, 1}}}});
   const std::vector<LaneSeen> want = {
@@ -428,7 +428,7 @@ TEST(PrimeMover, AssetsOfDifferentLengthsAreRightAligned) {
 TEST(PrimeMover, LaneRunningAheadIsCutInTheLastRun) {
   // lookback = input_pos + 1: the lane runs one value ahead of the clock and
   // its output line 0 is one cell shorter.
-  Yard<2> y({LaneSpec{100, 10, 11, 1}, LaneSpec{60, 10, 11, 1}});
+  Yard<2> y({YardLane{100, 10, 11, 1}, YardLane{60, 10, 11, 1}});
   std::vector<LaneSeen> lanes;
   expect_runs(runs_of(y.mover, &lanes), {{10, 40, {{0}}}, {50, 50, {{0, 1}}}});
   const std::vector<LaneSeen> want = {
@@ -442,7 +442,7 @@ TEST(PrimeMover, LaneRunningAheadIsCutInTheLastRun) {
 }
 
 TEST(PrimeMover, UnselectedLineGetsEmptyWindowsSelectedLineFollowsLineZero) {
-  Yard<2> y({LaneSpec{50, 10, 10, 0, true, false}, LaneSpec{30, 5, 5, 0, true, true}});
+  Yard<2> y({YardLane{50, 10, 10, 0, true, false}, YardLane{30, 5, 5, 0, true, true}});
   std::vector<LaneSeen> lanes;
   runs_of(y.mover, &lanes);
   ASSERT_FALSE(lanes.empty());
@@ -451,7 +451,7 @@ TEST(PrimeMover, UnselectedLineGetsEmptyWindowsSelectedLineFollowsLineZero) {
 
 TEST(PrimeMover, LaneWithNoBarLeftTakesNoPartAndKeepsItsState) {
   // input_pos = L: starts at the end of the time line.
-  Yard<2> y({LaneSpec{40, 5}, LaneSpec{20, 20}});
+  Yard<2> y({YardLane{40, 5}, YardLane{20, 20}});
   std::vector<Recorder::Call> calls;
   const auto states = std::move(y.mover).drive(Recorder{&calls});
   ASSERT_EQ(calls.size(), 1u);
@@ -462,7 +462,7 @@ TEST(PrimeMover, LaneWithNoBarLeftTakesNoPartAndKeepsItsState) {
 }
 
 TEST(PrimeMover, EndIsReportedAgainAndChangesNothing) {
-  Yard<2> y({LaneSpec{10, 2}, LaneSpec{10, 2}});
+  Yard<2> y({YardLane{10, 2}, YardLane{10, 2}});
   EXPECT_FALSE(y.mover.next().empty());
   EXPECT_TRUE(y.mover.next().empty());
   const std::uint64_t clock = y.mover.position();
