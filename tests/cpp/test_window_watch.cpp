@@ -474,4 +474,59 @@ TEST(WindowWatch, RunHandsTheLoopEveryBarOnce) {
   }
 }
 
+// A sum carried alone, whose careful bars take it afresh from its window
+// (AllAfresh), runs a chunk again from its first event, not from its first
+// bar: its lines, its sum and its watch are those of the run that starts
+// again at the chunk's first bar, on every kind of series, for windows just
+// above three values and longer, where chunks are decided after the loop
+// and, after one that took a window afresh, before it.
+TEST(WindowWatch, ASumTakenAfreshWholeRunsAgainFromItsFirstEvent) {
+  std::mt19937_64 rng(23);
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  for (int kind = 0; kind < kKinds; ++kind) {
+    for (const std::size_t span : {4u, 5u, 14u, 200u}) {
+      const Vec m = magnitudes(rng, 5000, kind);
+      const std::size_t n = m.size() - span;
+      struct Out {
+        std::vector<std::uint64_t> line;
+        std::uint64_t sum;
+        ww::Watch watch;
+      };
+      const auto ran = [&](auto wrap) {
+        std::vector<double> line(n);
+        double seed = 0.0;
+        for (std::size_t k = 0; k < span; ++k) seed = seed + m[k];
+        ww::Watch watch = ww::seeded(span, [&](std::int64_t k) { return m[static_cast<std::size_t>(k)]; });
+        const auto plain = [&](double s, std::size_t from, std::size_t to) {
+          for (std::size_t j = from; j < to; ++j) {
+            s = s + (m[span + j] - m[j]);
+            line[j] = s;
+          }
+          return s;
+        };
+        const auto careful = [&](double s, std::size_t from, std::size_t to) {
+          for (std::size_t j = from; j < to; ++j) {
+            s = 0.0;
+            for (std::size_t k = 1; k <= span; ++k) s = s + m[j + k];
+            line[j] = s;
+          }
+          return s;
+        };
+        const auto magnitude = [&](std::int64_t i) { return m[static_cast<std::size_t>(static_cast<std::int64_t>(span) + i)]; };
+        const double sum = ww::run<ww::Order::after>(seed, watch, span, n, magnitude, plain, wrap(careful));
+        Out out{{}, bits(sum), watch};
+        for (const double x : line) out.line.push_back(bits(x));
+        return out;
+      };
+      const Out whole = ran([](auto c) { return c; });
+      const Out from_event = ran([](auto c) { return ww::AllAfresh{c}; });
+      EXPECT_EQ(from_event.line, whole.line) << "kind " << kind << ", span " << span;
+      EXPECT_EQ(from_event.sum, whole.sum) << "kind " << kind << ", span " << span;
+      EXPECT_EQ(bits(from_event.watch.peak), bits(whole.watch.peak)) << "kind " << kind << ", span " << span;
+      EXPECT_EQ(from_event.watch.quiet, whole.watch.quiet) << "kind " << kind << ", span " << span;
+      EXPECT_EQ(from_event.watch.since.bars, whole.watch.since.bars) << "kind " << kind << ", span " << span;
+    }
+  }
+}
+
 }  // namespace test_window_watch

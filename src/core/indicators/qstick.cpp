@@ -165,7 +165,8 @@ struct Sizes {
         }
         return s;
       },
-      [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+      // A bar taken afresh takes the whole sum from its window (AllAfresh).
+      window_watch::AllAfresh{[=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
         return window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
           if constexpr (std::is_integral_v<decltype(span)>) {
             for (std::size_t j = from; j < to; ++j) {
@@ -205,7 +206,7 @@ struct Sizes {
           }
           return s;
         });
-      });
+      }});
 }
 
 // The magnitude of a body, over doubles and four bars at once.

@@ -57,7 +57,8 @@ template <class Term, class Put>
     (seen.set(0, scaling.scale()), ...);
     return s;
   };
-  const auto careful = [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+  // A cell taken afresh takes the whole sum from its window (AllAfresh).
+  const auto careful = window_watch::AllAfresh{[=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
     [[maybe_unused]] window_watch::PairScaling scaling;
     s = window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
       if constexpr (sizeof...(Seen) != 0) return afresh(s, span, from, to, multiplier, term, put, scaling);
@@ -65,7 +66,7 @@ template <class Term, class Put>
     });
     (seen.set(0, scaling.scale()), ...);
     return s;
-  };
+  }};
   constexpr auto kAfter = window_watch::Order::after;
   if constexpr (requires { term.values; })
     return window_watch::run<kAfter>(sum, watch, p, n, window_watch::Values{term.values + p}, plain, careful);

@@ -956,6 +956,8 @@ class Chunks {
   // Window `size()` from here on, from its saved watch.
   void add(const Watch& w, std::uint64_t span, const Source& source);
   std::size_t size() const { return count_; }
+  // The mask of every window.
+  unsigned windows() const { return (1u << count_) - 1; }
   // Whether window i is summed afresh at every bar (until a NaN stops it).
   bool every_bar(std::size_t i) const { return decisions_[i].every_bar(); }
 
@@ -1121,6 +1123,29 @@ template <class S, class Plain, class Every, class Fresh>
   }
 }
 
+// A loop's careful bars where a window taken afresh takes all the loop
+// carries afresh with it (one sum carried alone, as a moving average's): a
+// chunk run again for its events then starts at its first, where what the
+// loop carried before no longer counts; the bars before it ran the same in
+// the first run, which for a window of five values ran nearly a tenth of a
+// walk's chunks twice where it comes near 0.
+template <class Careful>
+struct AllAfresh {
+  static constexpr bool all_afresh = true;
+  Careful careful;
+  template <class... A>
+  auto operator()(A&&... a) const -> decltype(careful(std::forward<A>(a)...)) {
+    return careful(std::forward<A>(a)...);
+  }
+};
+template <class Careful>
+AllAfresh(Careful) -> AllAfresh<Careful>;
+
+namespace detail {
+template <class Careful>
+concept TakesAllAfresh = requires { requires std::remove_cvref_t<Careful>::all_afresh; };
+}  // namespace detail
+
 // Runs a loop over the chunks of `chunks`: with S what the loop carries (by
 // value), plain(s, from, to) bars [from, to) sliding every window,
 // every(s, from, to, mask) the same with the windows in `mask` summed afresh
@@ -1131,7 +1156,7 @@ template <class S, class Plain, class Every, class Fresh>
 // A plain loop that finds its windows' scales as it runs also takes a
 // last argument, plain(s, from, to, seen), run where the decisions come
 // after it.
-template <class S, class Plain, class Every, class Fresh>
+template <bool kAllAfresh = false, class S, class Plain, class Every, class Fresh>
 S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
   constexpr bool finds = std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t, Seen&>;
   constexpr bool finds_every = std::is_invocable_r_v<S, Every&, S, std::size_t, std::size_t, unsigned, Seen&>;
@@ -1174,6 +1199,16 @@ S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
         continue;
       }
       events = chunks.events(c);
+    }
+    if constexpr (kAllAfresh) {
+      // Every window taken afresh at the first event's bar of a chunk the
+      // loop ran: the run again starts there (AllAfresh).
+      if (!c.ahead && c.every == 0 && !events.empty() && (events[0].fresh | events[0].every) == chunks.windows()) {
+        Chunk rest = c;
+        rest.from = events[0].bar;
+        s = through_events(rest, events, s, plain, every, fresh);
+        continue;
+      }
     }
     s = through_events(c, events, s, plain, every, fresh);
   }
@@ -1276,6 +1311,7 @@ template <class S, class Careful, class... Found>
 // one window says nothing.
 template <class S, class Careful>
 struct OneWindow {
+  static constexpr bool all_afresh = TakesAllAfresh<Careful>;
   Careful careful;
   S operator()(S s, std::size_t t, unsigned) const
     requires std::is_invocable_r_v<S, const Careful&, S, std::size_t>
@@ -1313,7 +1349,7 @@ S chunks_of(Chunks& chunks, S s, const std::array<Watch*, N>& watches, Plain& pl
   // decisions come after it.
   constexpr bool finds = std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t, Seen&>;
   constexpr bool finds_every = std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned, Seen&>;
-  s = drive(
+  s = drive<TakesAllAfresh<Careful>>(
       chunks, s,
       [&]<class... Found>(S x, std::size_t from, std::size_t to, Found&... seen) {
         if constexpr (finds) return plain_stretch(plain, x, from, to, seen...);
