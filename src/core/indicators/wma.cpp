@@ -62,8 +62,9 @@ Carried bars(Carried sums, const double* newest, const double* oldest, std::uint
     return s;
   };
   // Bars [from, to), each summed afresh; compiled per short span
-  // (window_watch::by_span).
-  const auto careful = [=]<class... Seen>(Carried s, std::size_t from, std::size_t to, Seen&... seen) {
+  // (window_watch::by_span). A bar taken afresh takes both sums from its
+  // window (AllAfresh).
+  const auto careful = window_watch::AllAfresh{[=]<class... Seen>(Carried s, std::size_t from, std::size_t to, Seen&... seen) {
     [[maybe_unused]] window_watch::Scaling scaling;
     s = window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
       for (std::size_t j = from; j < to; ++j) {
@@ -77,7 +78,7 @@ Carried bars(Carried sums, const double* newest, const double* oldest, std::uint
     });
     (seen.set(0, scaling.scale()), ...);
     return s;
-  };
+  }};
   return window_watch::run<window_watch::Order::after>(sums, watch, p, n, window_watch::Values{newest}, plain,
                                                        careful);
 }
