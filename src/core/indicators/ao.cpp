@@ -105,9 +105,12 @@ struct Run {
   std::size_t n;
   State* state;
   Lines lines;
+  // Whether the median's line holds the 34 medians before the run below its
+  // first cell (a whole call's line, from the series' first bar).
+  bool line_holds_before = false;
 
-  Run first(std::size_t k) const { return {high, low, k, state, lines}; }
-  Run after(std::size_t k) const { return {high + k, low + k, n - k, state, lines.from(k)}; }
+  Run first(std::size_t k) const { return {high, low, k, state, lines, line_holds_before}; }
+  Run after(std::size_t k) const { return {high + k, low + k, n - k, state, lines.from(k), line_holds_before}; }
 };
 
 // A block's bars go through one decision of its windows (window_watch::run),
@@ -284,8 +287,38 @@ template <bool AnyExtra>
 // leaving its windows from there instead of forming three medians from their
 // bars; the block's first 34 cells carry the 34 medians before it (the
 // ring's at the start, which the run leaves untouched until its end).
+// The same where the median's line holds the 34 medians before the run: the
+// line is the block's medians, formed into it alone, where each was stored
+// twice (a store of four a round of the pass, and the 34 carried from block
+// to block).
+void run_on_line(const Run& r, v2d multiplier) {
+  v2d sums{r.state->short_sum, r.state->long_sum};
+  for (std::size_t t0 = 0; t0 < r.n; t0 += kLoneBlock) {
+    const std::size_t len = std::min(kLoneBlock, r.n - t0);
+    const double* const high = r.high + t0;
+    const double* const low = r.low + t0;
+    const Lines out = r.lines.from(t0);
+    double* const m = out.medprice;
+    std::size_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+      v4d h, l;
+      std::memcpy(&h, high + k, sizeof h);
+      std::memcpy(&l, low + k, sizeof l);
+      // median_price's expression, as in run().
+      const v4d mid = (h + l) * 0.5;
+      std::memcpy(m + k, &mid, sizeof mid);
+    }
+    for (; k < len; ++k) m[k] = median_price(high[k], low[k]);
+    sums = block<true>(sums, multiplier, m, len, out, r.state->watches);
+  }
+  r.state->short_sum = sums[0];
+  r.state->long_sum = sums[1];
+}
+
 template <bool AnyExtra>
 void run(const Run& r, v2d multiplier) {
+  if constexpr (AnyExtra)
+    if (r.lines.medprice != nullptr && r.line_holds_before) return run_on_line(r, multiplier);
   double med[kLong + kLoneBlock];
   double* const m = med + kLong;
   before(*r.state, med);
@@ -426,10 +459,11 @@ template <bool AnyExtra>
 void run_pair(const Run& a, const Run& b) {
   double med[2 * (kLong + kBlock)];
   double* const m = med + 2 * kLong;
-  // Each series' medians alone as well, for its watches.
+  // Each series' medians alone as well, for its watches: its median's line
+  // where that holds the 34 before the run (as run_on_line), else a block of
+  // their own.
+  const bool on_lines = AnyExtra && a.lines.medprice != nullptr && a.line_holds_before && b.line_holds_before;
   double alone[2][kLong + kBlock];
-  double* const ma_at = alone[0] + kLong;
-  double* const mb_at = alone[1] + kLong;
   before(*a.state, alone[0]);
   before(*b.state, alone[1]);
   for (std::size_t j = 0; j < kLong; ++j) med[2 * j] = alone[0][j], med[2 * j + 1] = alone[1][j];
@@ -439,6 +473,8 @@ void run_pair(const Run& a, const Run& b) {
     const std::size_t len = std::min(kBlock, a.n - t0);
     const Lines out_a = a.lines.from(t0);
     const Lines out_b = b.lines.from(t0);
+    double* const ma_at = on_lines ? out_a.medprice : alone[0] + kLong;
+    double* const mb_at = on_lines ? out_b.medprice : alone[1] + kLong;
     std::size_t k = 0;
     for (; k + 4 <= len; k += 4) {
       v4d ha, la, hb, lb;
@@ -457,7 +493,7 @@ void run_pair(const Run& a, const Run& b) {
       store(m + 2 * k + 6, __builtin_shufflevector(ma1, mb1, 1, 3));
       std::memcpy(ma_at + k, &ma, sizeof ma);
       std::memcpy(mb_at + k, &mb, sizeof mb);
-      if (AnyExtra && out_a.medprice != nullptr) {
+      if (AnyExtra && out_a.medprice != nullptr && !on_lines) {
         std::memcpy(out_a.medprice + k, &ma, sizeof ma);
         std::memcpy(out_b.medprice + k, &mb, sizeof mb);
       }
@@ -467,13 +503,15 @@ void run_pair(const Run& a, const Run& b) {
       m[2 * k + 1] = median_price(b.high[t0 + k], b.low[t0 + k]);
       ma_at[k] = m[2 * k];
       mb_at[k] = m[2 * k + 1];
-      if (AnyExtra && out_a.medprice != nullptr) out_a.medprice[k] = m[2 * k], out_b.medprice[k] = m[2 * k + 1];
+      if (AnyExtra && out_a.medprice != nullptr && !on_lines)
+        out_a.medprice[k] = m[2 * k], out_b.medprice[k] = m[2 * k + 1];
     }
     pair_block<AnyExtra>(short_sums, long_sums, m, {ma_at, mb_at}, len, out_a, out_b, a.state->watches,
                          b.state->watches);
     if (len == kBlock) {
       std::copy(med + 2 * kBlock, med + 2 * (kBlock + kLong), med);
-      for (auto& series : alone) std::copy(series + kBlock, series + kBlock + kLong, series);
+      if (!on_lines)
+        for (auto& series : alone) std::copy(series + kBlock, series + kBlock + kLong, series);
     }
   }
   a.state->short_sum = short_sums[0];
@@ -534,7 +572,8 @@ Run run_of(const indicator_types::Inputs<kInputs>& inputs, indicator_types::Calc
           inputs[1].data() + kLong,
           inputs[0].size() - kLong,
           &c.state.state,
-          {o[0].data(), data_or_null(o[1], kLong - kShort), data_or_null(o[2], 0), data_or_null(o[3], kLong)}};
+          {o[0].data(), data_or_null(o[1], kLong - kShort), data_or_null(o[2], 0), data_or_null(o[3], kLong)},
+          true};
 }
 
 }  // namespace

@@ -177,38 +177,67 @@ void run(State& state, window_watch::Watch& watch, const double* x, std::uint64_
     for (std::size_t t = from; t < to;) {
       bands->ready(t);
       const std::size_t end = std::min(to, bands->first() + kBandBars);
-      if (bands->uniform()) {
-        const Bands b = bands->one();
-        for (; t < end; ++t) {
-          const Bar v = step(s, newest + t, period, b, cos, sin);
-          sine[t] = v.sine;
-          lead[t] = v.lead;
-        }
-      } else {
-        const Bands* const rows = bands->each() - bands->first();
-        for (; t < end; ++t) {
-          const Bar v = step(s, newest + t, period, rows[t], cos, sin);
-          sine[t] = v.sine;
-          lead[t] = v.lead;
-        }
+      // One loop for both kinds of block (as the fresh bars below), the
+      // step compiled once.
+      const Bands* const rows = bands->uniform() ? &bands->one() : bands->each() - bands->first();
+      const std::size_t stride = bands->uniform() ? 0 : 1;
+      for (; t < end; ++t) {
+        const Bar v = step(s, newest + t, period, rows[t * stride], cos, sin);
+        sine[t] = v.sine;
+        lead[t] = v.lead;
       }
     }
     return Carry{s.rp, s.ip};
   };
-  // Bar t with its window summed afresh in place of the slide.
-  const auto careful = [=](Carry, std::size_t t) {
-    bands->ready(t);
-    const Bands b = bands->at(t);
-    const double* const at = newest + t;
-    const Sums sums = seed(cos, sin, std::span<const double>(at + 1 - period, period));
-    State s = base;
-    s.rp = sums.re;
-    s.ip = sums.im;
-    reopen(s, at, period, b, cos, sin);
-    const Bar v = outputs(phase<double>(s.rp, s.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
-    sine[t] = v.sine;
-    lead[t] = v.lead;
-    return Carry{s.rp, s.ip};
+  // Bars [from, to), each with its window summed afresh in place of the
+  // slide. A window of at most three prices is so at every bar: its factors
+  // held through the stretch, its sums are one straight chain each for its
+  // count, as seed's loop forms them; that loop, its count read at run time,
+  // and the bands asked bar by bar cost such a call a fifth more. One body
+  // for every count (a copy a count compiled the unit 0.5 s longer).
+  const auto careful = [=](Carry k, std::size_t from, std::size_t to) {
+    std::array<double, window_watch::kShort> c{}, si{};
+    const std::size_t held = std::min<std::size_t>(period, window_watch::kShort);
+    for (std::size_t j = 0; j < held; ++j) c[j] = cos[j], si[j] = sin[j];
+    const auto sums_of = [&](const double* w) __attribute__((always_inline)) {
+      static_assert(window_watch::kShort == 3);
+      double re = 0.0, im = 0.0;
+      switch (period) {
+        case 3:
+          re = std::fma(c[0], w[0], re), im = std::fma(si[0], w[0], im);
+          re = std::fma(c[1], w[1], re), im = std::fma(si[1], w[1], im);
+          re = std::fma(c[2], w[2], re), im = std::fma(si[2], w[2], im);
+          return Sums{re, im};
+        case 2:
+          re = std::fma(c[0], w[0], re), im = std::fma(si[0], w[0], im);
+          re = std::fma(c[1], w[1], re), im = std::fma(si[1], w[1], im);
+          return Sums{re, im};
+        case 1:
+          return Sums{std::fma(c[0], w[0], re), std::fma(si[0], w[0], im)};
+        default:
+          return seed(cos, sin, std::span<const double>(w, period));
+      }
+    };
+    const auto bar = [&](std::size_t t, const Bands& b) __attribute__((always_inline)) {
+      const double* const at = newest + t;
+      const Sums sums = sums_of(at + 1 - period);
+      State s = base;
+      s.rp = sums.re;
+      s.ip = sums.im;
+      reopen(s, at, period, b, cos, sin);
+      const Bar v = outputs(phase<double>(s.rp, s.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
+      sine[t] = v.sine;
+      lead[t] = v.lead;
+      k = Carry{s.rp, s.ip};
+    };
+    for (std::size_t t = from; t < to;) {
+      bands->ready(t);
+      const std::size_t end = std::min(to, bands->first() + kBandBars);
+      const Bands* const rows = bands->uniform() ? &bands->one() : bands->each() - bands->first();
+      const std::size_t stride = bands->uniform() ? 0 : 1;  // as in the plain bars
+      for (; t < end; ++t) bar(t, rows[t * stride]);
+    }
+    return k;
   };
   const Carry c = window_watch::run(Carry{state.rp, state.ip}, watch, period, n,
                                     window_watch::of(Magnitude{}, newest), plain, careful);

@@ -77,6 +77,75 @@ template <std::size_t N, class Bar, class... Seen>
   }
 }
 
+// out[b] for b in [from, to) from the averages of bar b, four bars to a
+// vector: a lane's quotient is the one of a bar alone. Out of line, one copy
+// for every loop below.
+[[gnu::noinline]] void quotients(double* out, const double* short_avg, const double* long_avg, std::size_t from,
+                                 std::size_t to) {
+  std::size_t b = from;
+  for (; b + 4 <= to; b += 4)
+    value(numeric::Quad::load(short_avg + b), numeric::Quad::load(long_avg + b)).store(out + b);
+  for (; b < to; ++b) out[b] = value(short_avg[b], long_avg[b]);
+}
+
+// f(long span) for a long window of at most window_watch::kShort values,
+// its count a constant, beside a short one of `span` (by_span's): true where
+// called. The long count is never below the short one, so only the spans
+// from the short one's up are compiled; a short span read at run time has
+// none.
+template <class Span, class F>
+[[gnu::always_inline]] inline bool long_spans(Span, std::uint64_t long_count, F&& f) {
+  if constexpr (std::is_same_v<Span, std::uint64_t>) {
+    return false;
+  } else {
+    bool called = false;
+    window_watch::each_index<window_watch::kShort + 1>([&](auto k) __attribute__((always_inline)) {
+      if constexpr (k() >= Span::value && k() >= 1)
+        if (!called && long_count == k()) {
+          f(std::integral_constant<std::uint64_t, k()>{});
+          called = true;
+        }
+    });
+    return called;
+  }
+}
+
+// Bars [from, to) where every line is written: bar(b) leaves the bar's two
+// averages in short_avg[b] and long_avg[b], and the quotients follow a piece
+// of bars at a time (quotients). One division a bar, in the loop of the
+// sums, bounded it, where four at once cost about the time of one. The
+// scale of the volumes (values[b] at bar b) found as pairs_seen finds it.
+template <std::size_t N, class Bar, class... Seen>
+[[gnu::always_inline]] inline void quotients_after(const double* values, std::size_t from, std::size_t to,
+                                                   double* out, const double* short_avg, const double* long_avg,
+                                                   Bar&& bar, Seen&... seen) {
+  [[maybe_unused]] window_watch::PairScaling scaling;
+  // A piece's three lines stay in the first-level cache between its passes.
+  constexpr std::size_t kPiece = 256;
+  for (std::size_t p0 = from; p0 < to; p0 += kPiece) {
+    const std::size_t p1 = std::min(to, p0 + kPiece);
+    std::size_t b = p0;
+    for (; b + 2 <= p1; b += 2) {
+      if constexpr (sizeof...(Seen) != 0) {
+        numeric::v2d two;
+        std::memcpy(&two, values + b, sizeof two);
+        scaling.add(two);
+      }
+      bar(b);
+      bar(b + 1);
+    }
+    if (b < p1) {
+      if constexpr (sizeof...(Seen) != 0) scaling.add(values[b]);
+      bar(b);
+    }
+    quotients(out, short_avg, long_avg, p0, p1);
+  }
+  if constexpr (sizeof...(Seen) != 0) {
+    const window_watch::Scale scale = scaling.scale();
+    for (std::size_t k = 0; k < N; ++k) (seen.set(k, scale), ...);
+  }
+}
+
 }  // namespace
 
 window_watch::Watches<2> State::seeded(std::uint64_t short_count, std::span<const double> window) {
@@ -172,6 +241,16 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   // Each chunk runs before its decisions (Order::after), the loop finding
   // the scale of the volumes it takes in as it reads them (bars_seen).
   const auto plain = [=]<class... Seen>(Sums c, std::size_t from, std::size_t to, Seen&... seen) {
+    if (short_out != nullptr && long_out != nullptr) {
+      quotients_after<2>(
+          entering, from, to, out, short_out, long_out,
+          [&](std::size_t b) __attribute__((always_inline)) {
+            short_out[b] = sma::step(c.short_sum, entering[b], short_leaving[b], inv_short);
+            long_out[b] = sma::step(c.long_sum, entering[b], v[b], inv_long);
+          },
+          seen...);
+      return c;
+    }
     bars_seen<2>(
         entering, from, to,
         [&](std::size_t b) __attribute__((always_inline)) {
@@ -208,21 +287,35 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
           },
           found...);
     };
-    const auto every_line = [=](std::size_t b, const std::array<double, 3>& lines) {
-      out[b] = lines[0];
-      short_out[b] = lines[1];
-      long_out[b] = lines[2];
+    // With every line written, the quotients follow the averages
+    // (quotients_after).
+    const auto averaged = [&](const auto span, const auto long_span, const auto mask,
+                              auto&... found) __attribute__((always_inline)) {
+      quotients_after<2>(
+          entering, from, to, out, short_out, long_out,
+          [&](std::size_t b) __attribute__((always_inline)) {
+            if ((mask() & 1u) != 0) short_sum = afresh(entering + b + 1 - span, span);
+            else sma::step(short_sum, entering[b], short_leaving[b], inv_short);
+            if ((mask() & 2u) != 0) long_sum = afresh(v + b + 1, long_span);
+            else sma::step(long_sum, entering[b], v[b], inv_long);
+            short_out[b] = inv_short * short_sum;
+            long_out[b] = inv_long * long_sum;
+          },
+          found...);
     };
     const bool every = short_out != nullptr && long_out != nullptr;
     window_watch::by_span(short_count, [&](const auto span) __attribute__((always_inline)) {
-      if (due == 1u && every) {
-        stretch(span, long_count, [] { return 1u; }, every_line, seen...);
-      } else if (due == 3u && every && long_count <= window_watch::kShort) {
+      // A short window of a count read at run time is taken afresh at a bar
+      // here and there, never at every bar: the loop below.
+      constexpr bool short_every = !std::is_same_v<std::remove_cvref_t<decltype(span)>, std::uint64_t>;
+      if (short_every && due == 1u && every) {
+        if constexpr (short_every) averaged(span, long_count, [] { return 1u; }, seen...);
+      } else if (due == 3u && every &&
+                 long_spans(span, long_count, [&](const auto long_span) __attribute__((always_inline)) {
+                   averaged(span, long_span, [] { return 3u; }, seen...);
+                 })) {
         // Both windows summed afresh at every bar, the long one's count a
         // constant too.
-        window_watch::by_span(long_count, [&](const auto long_span) __attribute__((always_inline)) {
-          stretch(span, long_span, [] { return 3u; }, every_line, seen...);
-        });
       } else {
         stretch(span, long_count, [due] { return due; }, put, seen...);
       }
