@@ -282,6 +282,27 @@ template <bool AnyExtra>
   return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful);
 }
 
+// Bars [0, len)'s medians into m, four at a time, and into `line` too
+// where it is not null.
+[[gnu::always_inline]] inline void form_medians(const double* high, const double* low, std::size_t len, double* m,
+                                                double* line) {
+  std::size_t k = 0;
+  for (; k + 4 <= len; k += 4) {
+    v4d h, l;
+    std::memcpy(&h, high + k, sizeof h);
+    std::memcpy(&l, low + k, sizeof l);
+    // median_price's expression, not a call: a function returning a 256-bit
+    // vector would change the calling convention on the baseline level.
+    const v4d mid = (h + l) * 0.5;
+    std::memcpy(m + k, &mid, sizeof mid);
+    if (line != nullptr) std::memcpy(line + k, &mid, sizeof mid);
+  }
+  for (; k < len; ++k) {
+    m[k] = median_price(high[k], low[k]);
+    if (line != nullptr) line[k] = m[k];
+  }
+}
+
 // The bars of one run, a block at a time. The medians go into a block on the
 // stack first, four at a time, and each bar reads its median and the two
 // leaving its windows from there instead of forming three medians from their
@@ -299,16 +320,7 @@ void run_on_line(const Run& r, v2d multiplier) {
     const double* const low = r.low + t0;
     const Lines out = r.lines.from(t0);
     double* const m = out.medprice;
-    std::size_t k = 0;
-    for (; k + 4 <= len; k += 4) {
-      v4d h, l;
-      std::memcpy(&h, high + k, sizeof h);
-      std::memcpy(&l, low + k, sizeof l);
-      // median_price's expression, as in run().
-      const v4d mid = (h + l) * 0.5;
-      std::memcpy(m + k, &mid, sizeof mid);
-    }
-    for (; k < len; ++k) m[k] = median_price(high[k], low[k]);
+    form_medians(high, low, len, m, nullptr);
     sums = block<true>(sums, multiplier, m, len, out, r.state->watches);
   }
   r.state->short_sum = sums[0];
@@ -331,22 +343,7 @@ void run(const Run& r, v2d multiplier) {
     // The median's line, where asked, takes each four as they are formed:
     // copied after the block, they came back from beyond the first-level
     // cache, which the block's lines had filled.
-    double* const line = AnyExtra ? out.medprice : nullptr;
-    std::size_t k = 0;
-    for (; k + 4 <= len; k += 4) {
-      v4d h, l;
-      std::memcpy(&h, high + k, sizeof h);
-      std::memcpy(&l, low + k, sizeof l);
-      // median_price's expression, not a call: a function returning a 256-bit
-      // vector would change the calling convention on the baseline level.
-      const v4d mid = (h + l) * 0.5;
-      std::memcpy(m + k, &mid, sizeof mid);
-      if (line != nullptr) std::memcpy(line + k, &mid, sizeof mid);
-    }
-    for (; k < len; ++k) {
-      m[k] = median_price(high[k], low[k]);
-      if (line != nullptr) line[k] = m[k];
-    }
+    form_medians(high, low, len, m, AnyExtra ? out.medprice : nullptr);
     sums = block<AnyExtra>(sums, multiplier, m, len, out, r.state->watches);
     // The last 34 medians lead the next block (only a full block has one).
     if (len == kLoneBlock) std::copy(med + kLoneBlock, med + kLoneBlock + kLong, med);
