@@ -65,7 +65,20 @@ struct Watched {
 };
 
 struct Path : Watched<Lane> {
-  // Over one lane (double, pointer taps) or a pair of lanes alike `like`.
+  // A step moves the path alone, and a window summed afresh reads nothing of
+  // the bar before: a lane whose window is summed afresh at every bar runs
+  // four bars to a vector, each lane of a Quad a bar, where a pair of lanes
+  // took each bar's values through two scalar loads and an insert apiece.
+  static constexpr bool refresh_is_whole = true;
+#ifdef __AVX__
+  static constexpr bool over_bars = true;
+#else
+  // Without AVX a Quad is two pairs, and option lanes of period 1, which a
+  // pair took with one reading of their changes, took longer alone so.
+  static constexpr bool over_bars = false;
+#endif
+  // Over one lane (double, pointer taps), a pair of lanes alike `like` or
+  // four bars of one lane.
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& after, const R&, const At& at, const Like& like) {
     return std::array{ef::afresh(after.path, at[3], like.period)};
