@@ -258,3 +258,34 @@ def test_lanes_give_the_one_series_bits(name, data):
             for u, v in zip(lane, one):
                 np.testing.assert_array_equal(u, v)
             assert state.__getstate__() == one_state.__getstate__()
+
+
+# Lanes of one window of three or fewer changes go in groups of four, their
+# ratios four bars to a vector and their averages one vector of four lanes
+# (on a level with such vectors); a NaN in one lane stops its rule alone, and
+# from there the group takes that lane bar by bar beside the others. Each
+# lane's lines and saved state are its one-series call's, under every line
+# selection, the ratio line's absence included.
+SHORT_GROUPS = [("ef", p, None) for p in (1.0, 2.0, 3.0)] + [
+    ("kama", p, flags) for p in (1.0, 2.0, 3.0) for flags in (None, [True], [False])]
+
+
+@pytest.mark.parametrize("name, period, flags", SHORT_GROUPS)
+def test_short_window_groups_give_the_one_series_bits(name, period, flags):
+    m = getattr(ind, name)
+    stopped = series(700, 3)
+    stopped[333] = math.nan
+    assets = [series(700, 1), stopped, tick_grid(693), gap(650), series(701, 2), stopped[:-3], tick_grid(700, 4),
+              series(696, 5)]
+
+    def same(lanes, states, data):
+        for x, lane, state in zip(data, lanes, states, strict=True):
+            one, one_state = m.indicator([x], [period], flags)
+            assert len(lane) == len(one)
+            for u, v in zip(lane, one):
+                np.testing.assert_array_equal(u, v)
+            assert state.__getstate__() == one_state.__getstate__()
+
+    same(*m.simd_by_assets([[x] for x in assets], [period], flags), assets)
+    for x in (assets[0], stopped):
+        same(*m.simd_by_options([x], [[period]] * 16, flags), [x] * 16)

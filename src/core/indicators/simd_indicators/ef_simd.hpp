@@ -64,9 +64,38 @@ struct Watched {
   static std::uint64_t span(const R<double>& s) { return s.period; }
 };
 
+// Whether ef's refresh takes taps of kind At. On a level with vectors of
+// four doubles no pair of ef's lanes takes its windows afresh at once: short
+// windows go four bars to a vector, long ones four lanes at a time, and the
+// pairs' form of the refresh, which only groups of two lanes or of mixed
+// periods would take, is not compiled (the bar after which such a pair's
+// long windows are taken afresh takes each lane's apart). Not kama's: its
+// short windows' pairs, each lane alone, would wait on its own chain.
+template <class At>
+inline constexpr bool kRefreshes =
+#ifdef __AVX2__
+    !std::is_same_v<At, std::array<lane_walk::PairTap, 4>>;
+#else
+    true;
+#endif
+
 struct Path : Watched<Lane> {
-  // Over one lane (double, pointer taps) or a pair of lanes alike `like`.
+  // A step moves the path alone, and a window summed afresh reads nothing of
+  // the bar before: a lane whose window is summed afresh at every bar runs
+  // four bars to a vector, each lane of a Quad a bar, where a pair of lanes
+  // took each bar's values through two scalar loads and an insert apiece.
+  static constexpr bool refresh_is_whole = true;
+#ifdef __AVX__
+  static constexpr bool over_bars = true;
+#else
+  // Without AVX a Quad is two pairs, and option lanes of period 1, which a
+  // pair took with one reading of their changes, took longer alone so.
+  static constexpr bool over_bars = false;
+#endif
+  // Over one lane (double, pointer taps), a pair of lanes alike `like` or
+  // four bars of one lane.
   template <class R, class At, class Like>
+    requires kRefreshes<At>
   [[gnu::always_inline]] static auto refresh(R& after, const R&, const At& at, const Like& like) {
     return std::array{ef::afresh(after.path, at[3], like.period)};
   }
