@@ -1095,8 +1095,9 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
     else paired[pairs++] = j;
   }
   // Lanes with a window summed afresh at every bar, in pairs of lanes alike;
-  // the rest alone.
-  if constexpr (K > 1 && FreshInPairs<W, R, Taps>) {
+  // the rest alone (none where the lanes run such bars four at a time, and
+  // then the pairs' path is not compiled).
+  if constexpr (K > 1 && FreshInPairs<W, R, Taps> && !OverBars<W>) {
     std::array<bool, K> taken{};
     for (std::size_t a = 0; a < fresh_lanes; ++a) {
       if (taken[a]) continue;
