@@ -102,8 +102,20 @@ struct Walk {
 // a pair of lanes at a time for the same reason: copied out of Pressure
 // whole, they went to the stack at every bar. The option lanes' walk
 // compiles better as Walk takes them (its loop took twice its time the
-// other way).
+// other way). Two bars' oscillators go through the divider at once, a Quad
+// each quotient (window_history::TwoBarLines): the pass's three quotients a
+// bar took the divider three turns a pair.
 struct AssetWalk : Walk {
+  // As Sums::value makes each lane's.
+  static std::array<numeric::Quad, 3> two_bar_lines(const Sums<numeric::Quad>& s,
+                                                    const std::array<numeric::Quad, 2>& in) {
+    using numeric::Quad;
+    const Quad medium = Quad::splat(2.0) * s.bp_medium / s.tr_medium;
+    const Quad short_ratio = Quad::splat(4.0) * s.bp_short / s.tr_short;
+    return {missing_bars::within((s.bp_long / s.tr_long + (medium + short_ratio)) * Quad::splat(14.285714285714286),
+                                 0.0, 100.0),
+            in[1], in[0]};
+  }
   template <class T>
   [[gnu::always_inline]] static std::array<T, 2> enter(Prev<T>& p, const std::array<T, 3>& bar) {
     const ultosc::Pressure<T> x = ultosc::pressure(bar[0], bar[1], bar[2], p.close);
