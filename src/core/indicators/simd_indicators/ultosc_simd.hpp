@@ -358,6 +358,29 @@ struct OptionDriver {
   }
 };
 
+// The asset lanes a pair at a time (window_history::assets), a lane left
+// over alone through the one-series run, whose bars it takes as that call
+// would (ultosc::run_batch): a pass of one lane compiled the pass's every
+// loop again, for a lane that the one-series run takes faster.
+struct AssetDriver {
+  static constexpr bool by_pairs = true;
+  Periods backs;
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
+                road_train::LaneParams<road_train::NoParams, K> params) const {
+    if constexpr (K == 1) {
+      const std::size_t run = lane_walk::run_of<1>(out);
+      if (run == 0) return;
+      window_history::detail::check_ring<Walk>(*states[0], backs[2]);
+      const auto line = [&](std::size_t k) { return out[0][k].empty() ? nullptr : out[0][k].data(); };
+      ultosc::run_batch(*states[0], backs[0], backs[1], in[0][0].data(), in[0][1].data(), in[0][2].data(), run,
+                        line(0), line(1), line(2));
+    } else {
+      window_history::AssetDriver<AssetWalk>{backs}.next_run<K>(in, out, states, params);
+    }
+  }
+};
+
 // Both batch forms (frames.hpp): assets are checked in the standard order.
 struct Frame {
   static constexpr std::size_t inputs = ultosc::kInputs, options = ultosc::kOptions, outputs = 3;
@@ -385,9 +408,7 @@ struct Frame {
   static LaneState seed(const Params& p, const indicator_types::Inputs<inputs>& in, const frames::Lines<outputs>& l) {
     return State::init_state(in[0], in[1], in[2], p, l[0], l[1], l[2]);
   }
-  static window_history::AssetDriver<AssetWalk> driver(const Params& p, indicator_types::OptionalOutputs) {
-    return {p};
-  }
+  static AssetDriver driver(const Params& p, indicator_types::OptionalOutputs) { return {p}; }
   static OptionDriver driver(indicator_types::OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<inputs>&, LaneState&& s) {
     return IndicatorState{std::move(s), {p[0], p[1]}};
