@@ -586,6 +586,16 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
   };
   // Bars [from, to); the scale of what they took in into `seen`, where
   // given, every window of lane j that lane's.
+  // The next chunk's bars asked for while this chunk's bars step, a line of
+  // each series every eight bars: the loop that enters them reads little
+  // else, and over a long run it waited on memory, where the steps had left
+  // it idle.
+  const auto fetch_next = [=](std::size_t t) __attribute__((always_inline)) {
+    if ((t & 6) != 0) return;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < W::inputs; ++k)
+      for (std::size_t j = 0; j < G; ++j) __builtin_prefetch(bars[k][j] + t + window_watch::Chunks::kChunk, 0, 2);
+  };
   const auto bars_of = [=]<class... Seen>(PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh,
                                           std::tuple<Seen&...> seen, const auto... known)
                            __attribute__((always_inline)) {
@@ -601,6 +611,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       for (std::size_t u = t; u < end; ++u) enter_at(x.prev, u, o, finds);
       if constexpr (TwoBarLines<W, G>) {
         for (; t + 2 <= end; t += 2) {
+          fetch_next(t);
           const Entry first = step(x, t, o, fresh, known...);
           const typename W::template Sums<Lanes<G>> after_first = x.sums;
           const Entry second = step(x, t + 1, o, fresh, known...);
@@ -609,6 +620,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
         }
       }
       for (; t < end; ++t) {
+        fetch_next(t);
         const Entry e = step(x, t, o, fresh, known...);
         put(W::lines_of(x.sums, e), t);
       }
