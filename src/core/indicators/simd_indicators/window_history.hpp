@@ -584,18 +584,19 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     }
     return e;
   };
-  // Bars [from, to); the scale of what they took in into `seen`, where
-  // given, every window of lane j that lane's.
-  // The next chunk's bars asked for while this chunk's bars step, a line of
-  // each series every eight bars: the loop that enters them reads little
-  // else, and over a long run it waited on memory, where the steps had left
-  // it idle.
+  // The next chunk's bars asked for while this chunk's bars step two at a
+  // time (TwoBarLines), a line of each series every eight bars: the loop
+  // that enters them reads little else, and over a long run it waited on
+  // memory, where the steps had left it idle (ultosc's assets 0.96 of their
+  // time at 250,000 bars; vortex's, whose bars step alone, gained nothing).
   const auto fetch_next = [=](std::size_t t) __attribute__((always_inline)) {
     if ((t & 6) != 0) return;
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < W::inputs; ++k)
       for (std::size_t j = 0; j < G; ++j) __builtin_prefetch(bars[k][j] + t + window_watch::Chunks::kChunk, 0, 2);
   };
+  // Bars [from, to); the scale of what they took in into `seen`, where
+  // given, every window of lane j that lane's.
   const auto bars_of = [=]<class... Seen>(PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh,
                                           std::tuple<Seen&...> seen, const auto... known)
                            __attribute__((always_inline)) {
@@ -620,7 +621,6 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
         }
       }
       for (; t < end; ++t) {
-        fetch_next(t);
         const Entry e = step(x, t, o, fresh, known...);
         put(W::lines_of(x.sums, e), t);
       }
