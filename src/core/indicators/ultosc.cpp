@@ -264,6 +264,11 @@ double* cells(std::span<double> line, std::size_t from) { return line.empty() ? 
 
 }  // namespace
 
+void run_batch(State& s, std::uint64_t short_period, std::uint64_t medium_period, const double* high,
+               const double* low, const double* close, std::size_t m, double* osc, double* tr, double* bp) {
+  run(s, short_period, medium_period, high, low, close, m, osc, tr, bp, 0);
+}
+
 State State::make(std::uint64_t capacity, double first_close) {
   State s;
   s.buffer = decltype(s.buffer)::new_ring(capacity);
@@ -336,8 +341,8 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   indicator_types::Line osc(m);
   indicator_types::Line tr(indicator_types::selected(flags, 0) ? m : 0);
   indicator_types::Line bp(indicator_types::selected(flags, 1) ? m : 0);
-  run(state, periods.first, periods.second, high.data(), low.data(), close.data(), m, osc.data(), cells(tr, 0),
-      cells(bp, 0), 0);
+  run_batch(state, periods.first, periods.second, high.data(), low.data(), close.data(), m, osc.data(), cells(tr, 0),
+            cells(bp, 0));
   indicator_types::Outputs outputs;
   outputs.reserve(3);
   outputs.push_back(std::move(osc));

@@ -185,6 +185,12 @@ template <class T = double, class Value>
   return s;
 }
 
+// m bars of a batch on state `s`, whose windows are (short, medium, the
+// ring's capacity), as batch_indicator steps them: osc[i], tr[i] and bp[i],
+// each unless null, take bar i's values.
+void run_batch(State& s, std::uint64_t short_period, std::uint64_t medium_period, const double* high,
+               const double* low, const double* close, std::size_t m, double* osc, double* tr, double* bp);
+
 // The sums of a state, and back.
 Sums<double> sums_of(const State& s);
 void set_sums(State& s, const Sums<double>& sums);

@@ -8,10 +8,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
+#include <type_traits>
 
 #include "common.hpp"
+#include "fault.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/window_history.hpp"
 #include "indicators/ultosc.hpp"
 
@@ -97,8 +102,20 @@ struct Walk {
 // a pair of lanes at a time for the same reason: copied out of Pressure
 // whole, they went to the stack at every bar. The option lanes' walk
 // compiles better as Walk takes them (its loop took twice its time the
-// other way).
+// other way). Two bars' oscillators go through the divider at once, a Quad
+// each quotient (window_history::TwoBarLines): the pass's three quotients a
+// bar took the divider three turns a pair.
 struct AssetWalk : Walk {
+  // As Sums::value makes each lane's.
+  static std::array<numeric::Quad, 3> two_bar_lines(const Sums<numeric::Quad>& s,
+                                                    const std::array<numeric::Quad, 2>& in) {
+    using numeric::Quad;
+    const Quad medium = Quad::splat(2.0) * s.bp_medium / s.tr_medium;
+    const Quad short_ratio = Quad::splat(4.0) * s.bp_short / s.tr_short;
+    return {missing_bars::within((s.bp_long / s.tr_long + (medium + short_ratio)) * Quad::splat(14.285714285714286),
+                                 0.0, 100.0),
+            in[1], in[0]};
+  }
   template <class T>
   [[gnu::always_inline]] static std::array<T, 2> enter(Prev<T>& p, const std::array<T, 3>& bar) {
     const ultosc::Pressure<T> x = ultosc::pressure(bar[0], bar[1], bar[2], p.close);
@@ -125,6 +142,241 @@ struct AssetWalk : Walk {
     } else {
       s.bp_long = bp;
       s.tr_long = tr;
+    }
+  }
+};
+
+// What an option lane carries through a loop of its own (OptionWatch::alone).
+struct AloneCarried {
+  static constexpr bool scalar_sums = true;  // window_watch::ScalarSums
+  ultosc::Sums<double> sums;
+};
+
+// The option lanes' windows as lane_walk::watched takes them (the group's
+// history of pressures and ranges), with a loop of its own for a lane with a
+// window of three or fewer bars, summed afresh at every bar: the pairs took
+// such bars one at a time, each bar's taps through the stack, where over one
+// lane's history four bars go to an operation as in the one-series run (the
+// entries loaded four at a time, the short windows' fresh sums side by side,
+// the sliding sums' additions bar by bar, four bars' quotients in three
+// divisions). The sums are added as `afresh` and `move` add them, so the
+// lane rounds as the pairs do; its watches follow the history's magnitudes
+// as theirs.
+struct OptionWatch : window_history::detail::OptionWatch<Walk> {
+  using Record = window_history::detail::OptionLane<Walk>::Record<double>;
+
+  static void alone(Record& r, const std::array<const double*, 8>& at, const std::array<double*, 3>& lines,
+                    std::size_t run) {
+    using numeric::Quad;
+    using ultosc::Pressure;
+    const double* const bp = at[0];
+    const double* const tr = at[1];
+    double* const osc = lines[0];
+    double* const out_tr = lines[1];
+    double* const out_bp = lines[2];
+    const std::array<std::uint64_t, 3> periods = r.backs;
+    const auto four = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
+      return Pressure<Quad>{Quad::load(bp + i), Quad::load(tr + i)};
+    };
+    const auto term = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
+      return Pressure<double>{bp[i], tr[i]};
+    };
+    // Bars [from, to), the windows in `fresh` summed afresh at each, the
+    // others slid; the scale of what they took in where asked.
+    const auto bars = [=]<class... Seen>(AloneCarried k, std::size_t from, std::size_t to, unsigned fresh,
+                                         Seen&... seen) {
+      [[maybe_unused]] window_watch::Scaling scaling;
+      std::size_t j = from;
+      for (; j + 4 <= to; j += 4) {
+        const auto i = static_cast<std::ptrdiff_t>(j);
+        const Pressure<Quad> in = four(i);
+        if constexpr (sizeof...(Seen) != 0) scaling.add(ultosc::magnitude(in));
+        if (out_tr != nullptr) in.tr.store(out_tr + j);
+        if (out_bp != nullptr) in.bp.store(out_bp + j);
+        std::array<Quad, 3> sums_bp, sums_tr;
+        // Each window by its constant index, so that its sums stay in
+        // registers for the quotients.
+        window_watch::each_index<3>([&]<std::size_t W>(std::integral_constant<std::size_t, W>)
+                                        __attribute__((always_inline)) {
+          const std::uint64_t p = periods[W];
+          double& sum_bp = k.sums.sum(0, W);
+          double& sum_tr = k.sums.sum(1, W);
+          if (((fresh >> W) & 1u) != 0) {
+            // From 0, oldest first, as fresh_sums adds them.
+            Pressure<Quad> f{Quad::splat(0.0), Quad::splat(0.0)};
+            for (std::uint64_t age = p; age-- > 0;) {
+              const Pressure<Quad> t = four(i - static_cast<std::ptrdiff_t>(age));
+              f.bp = f.bp + t.bp;
+              f.tr = f.tr + t.tr;
+            }
+            sums_bp[W] = f.bp;
+            sums_tr[W] = f.tr;
+            sum_bp = f.bp[3];
+            sum_tr = f.tr[3];
+          } else {
+            const Pressure<Quad> out = four(i - static_cast<std::ptrdiff_t>(p));
+            const Quad dbp = in.bp - out.bp, dtr = in.tr - out.tr;
+            std::array<double, 4> xbp, xtr;
+            window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
+              sum_bp = sum_bp + dbp[q];
+              sum_tr = sum_tr + dtr[q];
+              xbp[q] = sum_bp;
+              xtr[q] = sum_tr;
+            });
+            sums_bp[W] = numeric::quad_of(xbp);
+            sums_tr[W] = numeric::quad_of(xtr);
+          }
+        });
+        if (osc != nullptr) {
+          // As Sums::value, four bars to each operation.
+          const Quad medium = Quad::splat(2.0) * sums_bp[1] / sums_tr[1];
+          const Quad short_ratio = Quad::splat(4.0) * sums_bp[0] / sums_tr[0];
+          missing_bars::within((sums_bp[2] / sums_tr[2] + (medium + short_ratio)) * Quad::splat(14.285714285714286),
+                               0.0, 100.0)
+              .store(osc + j);
+        }
+      }
+      for (; j < to; ++j) {
+        const auto i = static_cast<std::ptrdiff_t>(j);
+        const Pressure<double> in = term(i);
+        if constexpr (sizeof...(Seen) != 0) scaling.add(ultosc::magnitude(in));
+        if (out_tr != nullptr) out_tr[j] = in.tr;
+        if (out_bp != nullptr) out_bp[j] = in.bp;
+        window_watch::each_index<3>([&]<std::size_t W>(std::integral_constant<std::size_t, W>)
+                                        __attribute__((always_inline)) {
+          const std::uint64_t p = periods[W];
+          const auto span = static_cast<std::ptrdiff_t>(p);
+          double& sum_bp = k.sums.sum(0, W);
+          double& sum_tr = k.sums.sum(1, W);
+          if (((fresh >> W) & 1u) != 0) {
+            const Pressure<double> f = ultosc::fresh_sums(
+                p, [&](std::uint64_t q) { return term(i + 1 - span + static_cast<std::ptrdiff_t>(q)); });
+            sum_bp = f.bp;
+            sum_tr = f.tr;
+          } else {
+            const Pressure<double> out = term(i - span);
+            sum_bp = sum_bp + (in.bp - out.bp);
+            sum_tr = sum_tr + (in.tr - out.tr);
+          }
+        });
+        if (osc != nullptr) osc[j] = k.sums.value();
+      }
+      if constexpr (sizeof...(Seen) != 0) {
+        const window_watch::Scale found = scaling.scale();
+        (seen.set(0, found), ...);
+        (seen.set(1, found), ...);
+        (seen.set(2, found), ...);
+      }
+      return k;
+    };
+    const auto plain = [=]<class... Seen>(AloneCarried k, std::size_t from, std::size_t to, Seen&... seen) {
+      return bars(k, from, to, 0u, seen...);
+    };
+    const auto careful = [=]<class... Seen>(AloneCarried k, std::size_t from, std::size_t to, unsigned fresh,
+                                            Seen&... seen) { return bars(k, from, to, fresh, seen...); };
+    const auto magnitude = [](const auto& x) __attribute__((always_inline)) {
+      using T = std::remove_cvref_t<decltype(x[0])>;
+      return ultosc::magnitude(Pressure<T>{x[0], x[1]});
+    };
+    const auto all = window_watch::of(magnitude, bp, tr);
+    AloneCarried c{r};
+    c = window_watch::run<3, window_watch::Order::after>(c, {&r.of(0), &r.of(1), &r.of(2)}, periods, run,
+                                                         std::tie(all, all, all), plain, careful);
+    static_cast<ultosc::Sums<double>&>(r) = c.sums;
+  }
+};
+
+// K option sets over one series, as window_history::options takes them, but
+// through OptionWatch: the group's bars enter one history once, and each lane
+// moves its sums by its own windows' leaving entries.
+template <std::size_t K>
+void option_lanes(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                  road_train::LaneStates<State, K> states, const std::array<Periods, K>& backs) {
+  namespace wh = window_history;
+  constexpr std::size_t H = Walk::series, B = Walk::backs;
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  if (run == 0) return;
+  std::size_t source = 0;
+  for (std::size_t j = 0; j < K; ++j) {
+    wh::detail::check_ring<Walk>(*states[j], backs[j][B - 1]);
+    if (backs[j][B - 1] > backs[source][B - 1]) source = j;
+  }
+  wh::History<double, H> h = wh::detail::history_of<Walk>(*states[source], backs[source][B - 1], run);
+  Walk::Prev<double> prev = Walk::prev(*states[source]);
+  std::array<const double*, Walk::inputs> in;
+  for (std::size_t k = 0; k < Walk::inputs; ++k) in[k] = inputs[0][k].data();
+
+  using Record = OptionWatch::Record;
+  std::array<Record, K> records;
+  std::array<Record*, K> record_ptrs;
+  for (std::size_t j = 0; j < K; ++j) {
+    records[j] = wh::detail::record_of<Walk>(*states[j], backs[j]);
+    record_ptrs[j] = &records[j];
+  }
+  const auto lines = lane_walk::lines_of<K, Walk::lines>(outputs);
+  for (std::size_t from = 0; from < run; from += h.block) {
+    const std::size_t n = std::min(h.block, run - from);
+    wh::detail::enter_block<Walk>(h, prev, in, from, n);
+    // Taps: the entering values, then those leaving each window.
+    lane_walk::TapList<K, H*(B + 1)> taps;
+    lane_walk::LineList<K, Walk::lines> at;
+    for (std::size_t j = 0; j < K; ++j) {
+      for (std::size_t i = 0; i < H; ++i) {
+        taps[j][i] = h.block_of(i);
+        for (std::size_t k = 0; k < B; ++k) taps[j][H * (k + 1) + i] = h.block_of(i) - backs[j][k];
+      }
+      for (std::size_t k = 0; k < Walk::lines; ++k) at[j][k] = lines[j][k] ? lines[j][k] + from : nullptr;
+    }
+    lane_walk::watched<OptionWatch, K, wh::detail::OptionLane<Walk>::template Record>(
+        taps, at, std::span<Record* const, K>(record_ptrs), n, wh::detail::lane_step<Walk>);
+    h.slide(n);
+  }
+
+  for (std::size_t j = 0; j < K; ++j) {
+    Walk::set_sums(*states[j], records[j]);
+    Walk::set_prev(*states[j], prev);
+    for (std::size_t k = 0; k < B; ++k) Walk::watch(*states[j], k) = records[j].of(k);
+    wh::detail::put_ring<Walk>(*states[j], run, [&](std::uint64_t k) {
+      const std::uint64_t p = backs[j][B - 1];
+      std::array<double, H> e;
+      for (std::size_t i = 0; i < H; ++i) e[i] = h.recent(i, p, k);
+      return e;
+    });
+  }
+}
+
+struct OptionDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
+                road_train::LaneParams<Periods, K> params) const {
+    std::array<Periods, K> backs;
+    for (std::size_t j = 0; j < K; ++j) {
+      ORVIK_ASSERT(params[j] != nullptr, "window lane without its option set");
+      backs[j] = *params[j];
+    }
+    option_lanes<K>(in, out, states, backs);
+  }
+};
+
+// The asset lanes a pair at a time (window_history::assets), a lane left
+// over alone through the one-series run, whose bars it takes as that call
+// would (ultosc::run_batch): a pass of one lane compiled the pass's every
+// loop again, for a lane that the one-series run takes faster.
+struct AssetDriver {
+  static constexpr bool by_pairs = true;
+  Periods backs;
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
+                road_train::LaneParams<road_train::NoParams, K> params) const {
+    if constexpr (K == 1) {
+      const std::size_t run = lane_walk::run_of<1>(out);
+      if (run == 0) return;
+      window_history::detail::check_ring<Walk>(*states[0], backs[2]);
+      const auto line = [&](std::size_t k) { return out[0][k].empty() ? nullptr : out[0][k].data(); };
+      ultosc::run_batch(*states[0], backs[0], backs[1], in[0][0].data(), in[0][1].data(), in[0][2].data(), run,
+                        line(0), line(1), line(2));
+    } else {
+      window_history::AssetDriver<AssetWalk>{backs}.next_run<K>(in, out, states, params);
     }
   }
 };
@@ -156,10 +408,8 @@ struct Frame {
   static LaneState seed(const Params& p, const indicator_types::Inputs<inputs>& in, const frames::Lines<outputs>& l) {
     return State::init_state(in[0], in[1], in[2], p, l[0], l[1], l[2]);
   }
-  static window_history::AssetDriver<AssetWalk> driver(const Params& p, indicator_types::OptionalOutputs) {
-    return {p};
-  }
-  static window_history::OptionDriver<Walk> driver(indicator_types::OptionalOutputs) { return {}; }
+  static AssetDriver driver(const Params& p, indicator_types::OptionalOutputs) { return {p}; }
+  static OptionDriver driver(indicator_types::OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<inputs>&, LaneState&& s) {
     return IndicatorState{std::move(s), {p[0], p[1]}};
   }

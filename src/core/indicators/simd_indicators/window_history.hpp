@@ -326,6 +326,40 @@ History<double, W::series> history_of(const typename W::State& s, std::uint64_t 
 
 namespace detail {
 
+// Whether a pass of G lanes makes two bars' lines at once: W gives
+//   static std::array<numeric::Quad, lines> two_bar_lines(const Sums<numeric::Quad>&,
+//                                                         const std::array<numeric::Quad, series>& entering);
+// lines_of over a pair's sums after two bars side by side (lanes 0 and 1 of
+// bar t, then of bar t + 1), each line's values rounded as lines_of rounds
+// them: a step whose lines divide takes half the divider's turns so, where
+// a vector holds four values.
+template <class W, std::size_t G>
+concept TwoBarLines = G == 2 && requires(const typename W::template Sums<numeric::Quad>& s,
+                                         const std::array<numeric::Quad, W::series>& e) {
+  { W::two_bar_lines(s, e) } -> std::same_as<std::array<numeric::Quad, W::lines>>;
+};
+
+// A pair's record after bar t and after bar t + 1 as one over Quad (each
+// field the first's two lanes, then the second's).
+template <template <class> class R>
+[[gnu::always_inline]] inline R<numeric::Quad> side_by_side(R<Lanes<2>> a, R<Lanes<2>> b) {
+  R<numeric::Quad> q;
+  auto to = q.fields();
+  const auto x = a.fields(), y = b.fields();
+  [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+    ((std::get<I>(to) = numeric::quad_of(std::get<I>(x), std::get<I>(y))), ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(to)>>{});
+  return q;
+}
+template <std::size_t H>
+[[gnu::always_inline]] inline std::array<numeric::Quad, H> side_by_side(const std::array<Lanes<2>, H>& a,
+                                                                         const std::array<Lanes<2>, H>& b) {
+  std::array<numeric::Quad, H> q;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < H; ++i) q[i] = numeric::quad_of(a[i], b[i]);
+  return q;
+}
+
 // What a pass of G asset lanes carries from bar to bar, by value.
 template <class W, std::size_t G>
 struct PassCarried {
@@ -425,6 +459,19 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       if (emit[l])
         for (std::size_t j = 0; j < G; ++j) cells[l][j][t] = x[l].p[0][j];
   };
+  // Bars t and t + 1's lines, a Quad each (two_bar_lines): each lane's two
+  // cells of a line in one store.
+  const auto put_two = [=](const std::array<numeric::Quad, W::lines>& x, std::size_t t) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < W::lines; ++l)
+      if (emit[l]) {
+        const std::array<numeric::v2d, 2> bars = lane_walk::detail::halves(x[l]);
+        Lanes<2> lane0, lane1;
+        lane_walk::transpose(bars[0], bars[1], lane0.p[0], lane1.p[0]);
+        lane0.store(cells[l][0] + t);
+        lane1.store(cells[l][G - 1] + t);
+      }
+  };
   const auto bar_at = [=](std::ptrdiff_t t) __attribute__((always_inline)) {
     std::array<Lanes<G>, W::inputs> bar;
 #pragma GCC unroll 8
@@ -469,6 +516,8 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
   // `o`; the windows in `fresh` of each lane taken afresh after it, the
   // spans of the shortest windows `known` (backs[0], backs[1], ..., each a
   // constant, where a stretch's loop knows them; the others' backs[k]).
+  // Returns the bar's entries, for its lines, which come from the sums as
+  // they stand after any taken afresh.
   const auto step = [=](PassCarried<W, G>& x, std::size_t t, const Offsets& o, unsigned fresh,
                         const auto... known) __attribute__((always_inline)) {
     const std::ptrdiff_t now = static_cast<std::ptrdiff_t>(t);
@@ -533,8 +582,18 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
         }
       x.sums = lane_walk::gather<G, W::template Sums>(parts.data());
     }
-    // The lines once, from the sums as they stand after any taken afresh.
-    return W::lines_of(x.sums, e);
+    return e;
+  };
+  // The next chunk's bars asked for while this chunk's bars step two at a
+  // time (TwoBarLines), a line of each series every eight bars: the loop
+  // that enters them reads little else, and over a long run it waited on
+  // memory, where the steps had left it idle (ultosc's assets 0.96 of their
+  // time at 250,000 bars; vortex's, whose bars step alone, gained nothing).
+  const auto fetch_next = [=](std::size_t t) __attribute__((always_inline)) {
+    if ((t & 6) != 0) return;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < W::inputs; ++k)
+      for (std::size_t j = 0; j < G; ++j) __builtin_prefetch(bars[k][j] + t + window_watch::Chunks::kChunk, 0, 2);
   };
   // Bars [from, to); the scale of what they took in into `seen`, where
   // given, every window of lane j that lane's.
@@ -551,7 +610,20 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       const Offsets o = offsets_at(t);
       const std::size_t end = std::min({to, t + o.room, t + window_watch::Chunks::kChunk});
       for (std::size_t u = t; u < end; ++u) enter_at(x.prev, u, o, finds);
-      for (; t < end; ++t) put(step(x, t, o, fresh, known...), t);
+      if constexpr (TwoBarLines<W, G>) {
+        for (; t + 2 <= end; t += 2) {
+          fetch_next(t);
+          const Entry first = step(x, t, o, fresh, known...);
+          const typename W::template Sums<Lanes<G>> after_first = x.sums;
+          const Entry second = step(x, t + 1, o, fresh, known...);
+          put_two(W::two_bar_lines(side_by_side<W::template Sums>(after_first, x.sums), side_by_side(first, second)),
+                  t);
+        }
+      }
+      for (; t < end; ++t) {
+        const Entry e = step(x, t, o, fresh, known...);
+        put(W::lines_of(x.sums, e), t);
+      }
     }
     if constexpr (sizeof...(Seen) != 0)
       for (std::size_t j = 0; j < G; ++j)
