@@ -626,7 +626,10 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       pass.walk(
           run,
           [at0](std::size_t from, std::size_t count, double* out) {
-            for (std::size_t t = 0; t < count; ++t) Lanes<G>::splat(at0[from + t]).store(out + t * G);
+            // The prices' pointer a local: read through the closure, it was
+            // loaded again after every store.
+            const double* const tp = at0 + from;
+            for (std::size_t t = 0; t < count; ++t) Lanes<G>::splat(tp[t]).store(out + t * G);
           },
           series);
       pass.finish();
