@@ -434,7 +434,10 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
   };
   std::array<window_watch::Watch, 4> watches = {st[0]->short_state.watch, st[0]->long_state.watch,
                                                 st[1]->short_state.watch, st[1]->long_state.watch};
-  const Two c = window_watch::run<4, window_watch::Order::after>(
+  // Each chunk decided before the pair runs it (Order::ahead): decided
+  // after, over lanes of two series of 2,000 bars, the pair cost 1.08 of
+  // each lane alone, decided before 0.93.
+  const Two c = window_watch::run<4>(
       Two{{Carry{*st[0], stillness::Count::of({xa, l})}, Carry{*st[1], stillness::Count::of({xb, l})}}},
       {&watches[0], &watches[1], &watches[2], &watches[3]}, {s, l, s, l}, bars,
       std::array<window_watch::Values, 4>{{{xa + l}, {xa + l}, {xb + l}, {xb + l}}},

@@ -152,20 +152,15 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   // Lanes whose short window is summed afresh at every bar, two of one set
   // of options at a time (core::run_pair); the walk below passes them by.
-  // Two lanes of two series pair only over runs longer than the caches hold
-  // (kPairsApartFrom bars): over 2,000 bars each alone cost 0.93 of the pair
-  // (over one series 1.08), over 250,000 1.08. Where a fused multiply-add is
-  // a call (the baseline level), a pair would pay for two calls a bar apart:
-  // each lane runs alone there.
+  // Where a fused multiply-add is a call (the baseline level), a pair would
+  // pay for two calls a bar apart: each lane runs alone there.
   if constexpr (K > 1 && numeric::fma_chain::kInstruction) {
-    constexpr std::size_t kPairsApartFrom = 16384;
     const auto eligible = [&](std::size_t j) {
       const auto [s, l] = params(j).periods;
       return s <= window_watch::kShort && l > window_watch::kShort;
     };
     const auto same = [&](std::size_t a, std::size_t b) {
-      return params(a).periods == params(b).periods && params(a).alpha == params(b).alpha &&
-             (taps[a][0] == taps[b][0] || bars >= kPairsApartFrom);
+      return params(a).periods == params(b).periods && params(a).alpha == params(b).alpha;
     };
     const auto lines_of = [&](std::size_t j) {
       core::Lines out{};
