@@ -101,10 +101,14 @@ std::size_t groups(State& s, Group* w, const indicator_types::Inputs<kInputs>& b
 
 // Bars [0, count) through the rule (window_watch::run): bar(i, fresh) runs
 // bar i by `step`, the sum taken afresh after it where `fresh`; slide(from,
-// to) runs bars [from, to) as they always ran; tp(i) is bar i's typical
-// price, the ring before the run holding those of the bars before bar 0.
-template <class Tp, class Bar, class Slide>
-void watched(State& s, std::size_t count, const Tp& tp, const Bar& bar, const Slide& slide) {
+// to) runs bars [from, to) as they always ran; `series` holds the high, low
+// and close from bar 0 on, the ring before the run the typical prices of
+// the bars before it. The decisions find the typical prices four bars at a
+// time (over a Quad they round as over a double), as the lanes find theirs:
+// a call a bar, they cost a tenth of the run.
+template <class Bar, class Slide>
+void watched(State& s, std::size_t count, const std::array<const double*, kInputs>& series, const Bar& bar,
+             const Slide& slide) {
   const auto& b = s.buffer;
   const std::uint64_t n = b.capacity;
   // The ring's window oldest first: the decision reads it after the bars
@@ -112,9 +116,9 @@ void watched(State& s, std::size_t count, const Tp& tp, const Bar& bar, const Sl
   std::vector<double> before(n);
   for (std::uint64_t k = 0, j = b.index; k < n; ++k, j = j + 1 == n ? 0 : j + 1) before[k] = b.vals[j];
   const double* const window = before.data() + n;
-  const auto magnitude = [&tp, window](std::int64_t i) {
-    return std::fabs(i < 0 ? window[i] : tp(static_cast<std::size_t>(i)));
-  };
+  const auto magnitude = window_watch::of(
+      [](const auto& x) { return numeric::abs(typical_price(x[0], x[1], x[2])); }, series,
+      [window](std::int64_t i) { return std::fabs(window[i]); }, 0);
   State* const state = &s;
   s.sum = window_watch::run(
       s.sum, s.watch, n, count, magnitude,
@@ -150,7 +154,7 @@ void run(State& s, const indicator_types::Inputs<kInputs>& bars, double multipli
     if (w != nullptr) from = groups(*state, w, bars, from, to, multiplier, eight_way, cci, extras);
     for (; from < to; ++from) bar(from, false);
   };
-  watched(s, high.size(), tp, bar, slide);
+  watched(s, high.size(), {high.data(), low.data(), close.data()}, bar, slide);
 }
 
 double afresh(const double* vals, std::uint64_t slot, std::uint64_t n) {
@@ -219,7 +223,8 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
     double cci = 0.0;  // a warm-up bar's cci has no place in the output
     step(s, tp(i), multiplier, false, cci, at_bar(extras, period + i, n), 0, fresh);
   };
-  watched(s, std::min<std::size_t>(n, warm) - period, tp, bar, [&](std::size_t from, std::size_t to) {
+  watched(s, std::min<std::size_t>(n, warm) - period, {high.data() + period, low.data() + period, close.data() + period},
+          bar, [&](std::size_t from, std::size_t to) {
     for (; from < to; ++from) bar(from, false);
   });
   return s;
@@ -252,7 +257,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
       step(s, tp(i), multiplier, eight_way, cci[from + i - (2 * p - 2)], at_bar(extras, from + i, n), 0, fresh);
     };
     const std::size_t count = std::min<std::size_t>(n, p) - from;
-    watched(s, count, tp, bar, [&](std::size_t first, std::size_t to) {
+    watched(s, count, {high.data() + from, low.data() + from, close.data() + from}, bar,
+            [&](std::size_t first, std::size_t to) {
       for (; first < to; ++first) bar(first, false);
     });
     from += count;

@@ -116,6 +116,51 @@ std::array<std::size_t, 5> lengths(std::uint64_t s, std::uint64_t l, std::size_t
           indicator_types::selected(flags, 3) ? long_cells : 0};
 }
 
+namespace {
+
+struct Carry {
+  State r;
+  stillness::Count still;
+};
+
+// Bar i, the windows in `fresh` (bit 0 the short one, bit 1 the long one)
+// taken afresh after it.
+template <bool Optional>
+[[gnu::always_inline]] inline Carry careful(Carry c, const double* x, const Lines& lines, const std::uint64_t s,
+                                            const std::uint64_t l, const double m_s, const double m_l,
+                                            const double alpha, const double most, const std::size_t i,
+                                            const unsigned fresh) {
+  State& r = c.r;
+  const double v = x[l + i];
+  const bool flat = c.still.next(v, l);
+  const bool short_flat = c.still.same >= s;
+  const auto window_of = [&](stddev::State& sums, std::uint64_t p, double oldest, bool afresh) {
+    if (afresh) {
+      const stddev::State f = stddev::State::rounded_sums({x + l + i - p + 1, p});
+      sums.sum = f.sum;
+      sums.sum_sq = f.sum_sq;
+    } else {
+      stddev::slide(sums, v, oldest);
+    }
+  };
+  window_of(r.short_state, s, x[l + i - s], (fresh & 1u) != 0);
+  window_of(r.long_state, l, x[i], (fresh & 2u) != 0);
+  const stddev::Moments<double> sh = stddev::variance_of(r.short_state.sum, r.short_state.sum_sq, m_s);
+  const stddev::Moments<double> lo = stddev::variance_of(r.long_state.sum, r.long_state.sum_sq, m_l);
+  const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
+  r.prev_vidya = numeric::fma(v - r.prev_vidya, factor(short_dev, long_dev, alpha, most), r.prev_vidya);
+  lines[0][i] = r.prev_vidya;
+  if constexpr (Optional) {
+    if (!lines[1].empty()) lines[1][i] = sh.mean;
+    if (!lines[2].empty()) lines[2][i] = lo.mean;
+    if (!lines[3].empty()) lines[3][i] = short_dev;
+    if (!lines[4].empty()) lines[4][i] = long_dev;
+  }
+  return c;
+}
+
+}  // namespace
+
 // The state, the stillness count, the pointers and the factors go by value, as
 // parameters (a closure's captures live in memory): through references every
 // output store might alias them, and the sums would make a round trip through
@@ -125,10 +170,6 @@ std::array<std::size_t, 5> lengths(std::uint64_t s, std::uint64_t l, std::size_t
 // from +0).
 void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
          double alpha, const Lines& out) {
-  struct Carry {
-    State r;
-    stillness::Count still;
-  };
   // Bars [from, to); the windows in Fresh (bit 0 the short one, bit 1 the
   // long one) taken afresh after every bar, as `careful` takes them, its
   // bars still in pairs, the span of each such window (`s`, `l`) then a
@@ -247,40 +288,6 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
       }
     return Carry{r, still};
   };
-  // Bar i, the windows in `fresh` (bit 0 the short one, bit 1 the long one)
-  // taken afresh after it.
-  const auto careful = []<bool Optional>(Carry c, const double* x, const Lines& lines, const std::uint64_t s,
-                                         const std::uint64_t l, const double m_s, const double m_l,
-                                         const double alpha, const double most, const std::size_t i,
-                                         const unsigned fresh) {
-    State& r = c.r;
-    const double v = x[l + i];
-    const bool flat = c.still.next(v, l);
-    const bool short_flat = c.still.same >= s;
-    const auto window_of = [&](stddev::State& sums, std::uint64_t p, double oldest, bool afresh) {
-      if (afresh) {
-        const stddev::State f = stddev::State::rounded_sums({x + l + i - p + 1, p});
-        sums.sum = f.sum;
-        sums.sum_sq = f.sum_sq;
-      } else {
-        stddev::slide(sums, v, oldest);
-      }
-    };
-    window_of(r.short_state, s, x[l + i - s], (fresh & 1u) != 0);
-    window_of(r.long_state, l, x[i], (fresh & 2u) != 0);
-    const stddev::Moments<double> sh = stddev::variance_of(r.short_state.sum, r.short_state.sum_sq, m_s);
-    const stddev::Moments<double> lo = stddev::variance_of(r.long_state.sum, r.long_state.sum_sq, m_l);
-    const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
-    r.prev_vidya = numeric::fma(v - r.prev_vidya, factor(short_dev, long_dev, alpha, most), r.prev_vidya);
-    lines[0][i] = r.prev_vidya;
-    if constexpr (Optional) {
-      if (!lines[1].empty()) lines[1][i] = sh.mean;
-      if (!lines[2].empty()) lines[2][i] = lo.mean;
-      if (!lines[3].empty()) lines[3][i] = short_dev;
-      if (!lines[4].empty()) lines[4][i] = long_dev;
-    }
-    return c;
-  };
   const std::size_t bars = window.size() - l;
   const double most = ratio_bound(s, l);
   const double* const x = window.data();
@@ -328,7 +335,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
               else paired.template operator()<3u>(Two{}, Three{});
             });
           for (std::size_t i = pairs_end; i < to; ++i)
-            c = careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
+            c = careful<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
           return c;
         });
     st.short_state = {c.r.short_state.sum, c.r.short_state.sum_sq, watches[0]};
@@ -341,6 +348,120 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     else lines.template operator()<false>();
   });
 }
+
+// Called only where a fused multiply-add is an instruction (vidya_simd.hpp):
+// the baseline level does not compile it.
+#if defined(__FMA__)
+void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2>& window, std::size_t bars,
+              std::uint64_t s, std::uint64_t l, double m_s, double m_l, double alpha,
+              const std::array<Lines, 2>& out) {
+  using T = numeric::Lanes<2>;
+  struct Two {
+    std::array<Carry, 2> lane;
+  };
+  const double most = ratio_bound(s, l);
+  const double *const xa = window[0], *const xb = window[1];
+  // Bars [from, to) lane by lane as the one-series run takes a bar that
+  // takes windows afresh, lane g's windows in bits 2g (the short one) and
+  // 2g + 1 of `mask`.
+  const auto apart = [&](Two c, std::size_t from, std::size_t to, unsigned mask) {
+    for (std::size_t t = from; t < to; ++t)
+      for (std::size_t g = 0; g < 2; ++g)
+        c.lane[g] = careful<true>(c.lane[g], window[g], out[g], s, l, m_s, m_l, alpha, most, t, (mask >> (2 * g)) & 3u);
+    return c;
+  };
+  // Bars [from, to) whose only windows taken afresh are the short ones, of
+  // `span` values: both lanes' bars as the pair's lanes, each rounded as the
+  // one-series bar, so that the two averages' chains of fused multiply-adds
+  // run side by side where one series waits on its own.
+  const auto paired = [&](Two c, std::size_t from, std::size_t to, const auto span) {
+    const auto pair = [](double a, double b) {
+      T v;
+      v.p[0] = numeric::v2d{a, b};
+      return v;
+    };
+    struct At {
+      const double *a, *b;
+      T operator[](std::uint64_t k) const {
+        T v;
+        v.p[0] = numeric::v2d{a[k], b[k]};
+        return v;
+      }
+    };
+    struct Long {
+      T sum, sum_sq;
+    } lo{pair(c.lane[0].r.long_state.sum, c.lane[1].r.long_state.sum),
+         pair(c.lane[0].r.long_state.sum_sq, c.lane[1].r.long_state.sum_sq)};
+    T prev = pair(c.lane[0].r.prev_vidya, c.lane[1].r.prev_vidya);
+    stillness::Stillness<T> still{pair(c.lane[0].still.last, c.lane[1].still.last),
+                                  pair(static_cast<double>(c.lane[0].still.same),
+                                       static_cast<double>(c.lane[1].still.same))};
+    const T ms = T::splat(m_s), ml = T::splat(m_l), al = T::splat(alpha), mo = T::splat(most),
+            short_count = T::splat(static_cast<double>(s)), long_count = T::splat(static_cast<double>(l));
+    std::array<std::array<double*, 5>, 2> line{};
+    for (std::size_t g = 0; g < 2; ++g)
+      for (std::size_t k = 0; k < 5; ++k) line[g][k] = out[g][k].empty() ? nullptr : out[g][k].data();
+    stddev::Sums<T> sh{T::zero(), T::zero()};
+    for (std::size_t t = from; t < to; ++t) {
+      const T v = pair(xa[l + t], xb[l + t]);
+      sh = stddev::rounded_sums_over(At{xa + l + t + 1 - span, xb + l + t + 1 - span}, span);
+      stddev::slide(lo, v, pair(xa[t], xb[t]));
+      const auto flat = still.next(v, long_count);
+      const auto short_flat = still.same >= short_count;
+      const stddev::Moments<T> a = stddev::variance_of(sh.sum, sh.sum_sq, ms);
+      const stddev::Moments<T> b = stddev::variance_of(lo.sum, lo.sum_sq, ml);
+      const T short_dev = stddev::deviation_of(a.deviation, short_flat);
+      const T long_dev = stddev::deviation_of(b.deviation, flat);
+      prev = numeric::fma(v - prev, factor(short_dev, long_dev, al, mo), prev);
+      const std::array<T, 5> bar = {prev, a.mean, b.mean, short_dev, long_dev};
+#pragma GCC unroll 5
+      for (std::size_t k = 0; k < 5; ++k)
+        for (std::size_t g = 0; g < 2; ++g)
+          if (line[g][k] != nullptr) line[g][k][t] = bar[k][g];
+    }
+    for (std::size_t g = 0; g < 2; ++g) {
+      State& r = c.lane[g].r;
+      if (to > from) {
+        r.short_state.sum = sh.sum[g];
+        r.short_state.sum_sq = sh.sum_sq[g];
+      }
+      r.long_state.sum = lo.sum[g];
+      r.long_state.sum_sq = lo.sum_sq[g];
+      r.prev_vidya = prev[g];
+      c.lane[g].still = {still.last[g], static_cast<std::uint64_t>(still.same[g])};
+    }
+    return c;
+  };
+  std::array<window_watch::Watch, 4> watches = {st[0]->short_state.watch, st[0]->long_state.watch,
+                                                st[1]->short_state.watch, st[1]->long_state.watch};
+  // Each chunk decided before the pair runs it (Order::ahead): decided
+  // after, over lanes of two series of 2,000 bars, the pair cost 1.08 of
+  // each lane alone, decided before 0.93.
+  const Two c = window_watch::run<4>(
+      Two{{Carry{*st[0], stillness::Count::of({xa, l})}, Carry{*st[1], stillness::Count::of({xb, l})}}},
+      {&watches[0], &watches[1], &watches[2], &watches[3]}, {s, l, s, l}, bars,
+      std::array<window_watch::Values, 4>{{{xa + l}, {xa + l}, {xb + l}, {xb + l}}},
+      [&](Two c, std::size_t from, std::size_t to) { return apart(c, from, to, 0u); },
+      [&](Two c, std::size_t from, std::size_t to, unsigned mask) {
+        static_assert(window_watch::kShort == 3);
+        if (mask != 0b0101u) return apart(c, from, to, mask);
+        Two r;
+        numeric::fma_chain::flattened([&] {
+          switch (s) {
+            case 1: r = paired(c, from, to, std::integral_constant<std::uint64_t, 1>{}); break;
+            case 2: r = paired(c, from, to, std::integral_constant<std::uint64_t, 2>{}); break;
+            default: r = paired(c, from, to, std::integral_constant<std::uint64_t, 3>{}); break;
+          }
+        });
+        return r;
+      });
+  for (std::size_t g = 0; g < 2; ++g) {
+    st[g]->short_state = {c.lane[g].r.short_state.sum, c.lane[g].r.short_state.sum_sq, watches[2 * g]};
+    st[g]->long_state = {c.lane[g].r.long_state.sum, c.lane[g].r.long_state.sum_sq, watches[2 * g + 1]};
+    st[g]->prev_vidya = c.lane[g].r.prev_vidya;
+  }
+}
+#endif
 
 namespace {
 

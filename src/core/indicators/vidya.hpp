@@ -130,6 +130,15 @@ struct State {
 void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
          double alpha, const Lines& out);
 
+// `run` over two series at once, `window`[g] and out[g] lane g's, both of
+// `bars` bars after their windows and of one pair of periods whose short
+// window is summed afresh at every bar (1 <= s <= window_watch::kShort < l):
+// the lanes' bars go side by side, each lane's values bit for bit its own
+// run's, where one series alone waits on each bar's average before the next.
+void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2>& window, std::size_t bars,
+              std::uint64_t s, std::uint64_t l, double m_s, double m_l, double alpha,
+              const std::array<Lines, 2>& out);
+
 struct IndicatorState {
   State state;
   std::vector<double> real;  // the last `long` inputs, oldest first

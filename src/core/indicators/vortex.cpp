@@ -293,6 +293,11 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
 
 }  // namespace
 
+void run_bars(IndicatorState& st, std::span<const double> high, std::span<const double> low,
+              std::span<const double> close, double* up, double* down, double* tr) {
+  run(st, high, low, close, {up, down, tr}, 0);
+}
+
 window_watch::Watch IndicatorState::own_watch() const {
   const std::uint64_t cap = buffer.capacity;
   return window_watch::seeded(cap, [&](std::int64_t k) {

@@ -161,6 +161,12 @@ inline auto watched(const IndicatorState& st, const double* high, const double* 
   return window_watch::of(of_bar, std::array<const double*, 5>{high, low, close - 1, low - 1, high - 1}, earlier, 1);
 }
 
+// The bars of `high`, `low` and `close` on a warmed-up state, as a batch
+// takes them: bar j's vi_up, vi_down and (where `tr` is not null) true range
+// at index j.
+void run_bars(IndicatorState& st, std::span<const double> high, std::span<const double> low,
+              std::span<const double> close, double* up, double* down, double* tr);
+
 // Outputs vi_up and vi_down (n − p − 1 values, bars p + 1 .. n − 1) and, when
 // flag 0 is set, tr (n − 1 values, bars 1 .. n − 1).
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,

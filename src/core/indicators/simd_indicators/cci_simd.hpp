@@ -90,24 +90,96 @@ using namespace numeric::mean_deviation;
 // the cache (nothing reads a line back during the call), two bars to a
 // 16-byte store, one line after the other; lines that fit stay in the cache,
 // where the caller reads them next.
+// Bars [begin, count) of lane g of a block's line (send), one cell at a time.
 template <std::size_t G>
-inline void send(const double* v, std::size_t count, const std::array<double*, G>& line, std::size_t from,
-                 bool around) {
+inline void send_lane(const double* v, std::size_t count, double* line, std::size_t g, std::size_t begin,
+                      bool around) {
   const auto one = [](double* at, double x) {
     _mm_stream_si64(reinterpret_cast<long long*>(at), std::bit_cast<long long>(x));
   };
+  double* const out = line;
+  const double* x = v + g;
+  std::size_t t = begin;
+  if (!around) {
+    for (; t < count; ++t) out[t] = x[t * G];
+    return;
+  }
+  if (t < count && reinterpret_cast<std::uintptr_t>(out + t) % 16 != 0) one(out + t, x[t * G]), t += 1;
+  for (; t + 2 <= count; t += 2) _mm_stream_pd(out + t, _mm_set_pd(x[(t + 1) * G], x[t * G]));
+  if (t < count) one(out + t, x[t * G]);
+}
+
+// A block's values of one line, bar after bar (G lanes a bar), to each
+// lane's line from cell `from`, where the lane has the line. A bar's values
+// are staged side by side and sent after a block: stored bar by bar, every
+// lane's cell of every line would be written at once, and the lines, each
+// mapped on its own at one alignment, would fight for the same cache sets.
+// Where the run's lines outgrow the caches (`around`), the stores go around
+// the cache (nothing reads a line back during the call), 16 bytes at a
+// time, one line after the other; lines that fit stay in the cache, where
+// the caller reads them next. A register's worth of lanes (four, or a pair
+// on the baseline level) goes a register's worth of bars at a time, the
+// square of cells turned over in registers: cell by cell, each a load and
+// a store of its own, the sends cost a third of a short window's bars. A
+// line that goes around the cache from a cell that is not 16-byte aligned,
+// and the bars left over, go cell by cell.
+template <std::size_t G>
+inline void send(const double* v, std::size_t count, const std::array<double*, G>& line, std::size_t from,
+                 bool around) {
+  using numeric::mean_deviation::kWide;
+  std::array<double*, G> square{};  // the lines that go a square at a time, from their cell `from`
+  std::size_t squared = 0;          // the bars they send so
+  if constexpr (G % kWide == 0) {
+    squared = count / kWide * kWide;
+    for (std::size_t g = 0; g < G; ++g)
+      if (line[g] != nullptr && !(around && reinterpret_cast<std::uintptr_t>(line[g] + from) % 16 != 0))
+        square[g] = line[g] + from;
+    for (std::size_t q = 0; q < G; q += kWide) {
+      bool any = false;
+      for (std::size_t j = 0; j < kWide; ++j) any = any || square[q + j] != nullptr;
+      if (!any) continue;
+      std::array<double*, kWide> out;
+      for (std::size_t j = 0; j < kWide; ++j) out[j] = square[q + j];
+      for (std::size_t t = 0; t < squared; t += kWide) {
+        const double* const rows = v + t * G + q;
+#ifdef __AVX__
+        using numeric::v4d;
+        const auto row = [&](std::size_t b) { return numeric::Quad::load(rows + b * G).v; };
+        const v4d r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+        const v4d a0 = __builtin_shufflevector(r0, r1, 0, 4, 2, 6), a1 = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+        const v4d a2 = __builtin_shufflevector(r2, r3, 0, 4, 2, 6), a3 = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+        // Lane j's four bars.
+        const std::array<v4d, 4> lane = {
+            __builtin_shufflevector(a0, a2, 0, 1, 4, 5), __builtin_shufflevector(a1, a3, 0, 1, 4, 5),
+            __builtin_shufflevector(a0, a2, 2, 3, 6, 7), __builtin_shufflevector(a1, a3, 2, 3, 6, 7)};
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < 4; ++j) {
+          if (out[j] == nullptr) continue;
+          if (around) {
+            _mm_stream_pd(out[j] + t, __builtin_shufflevector(lane[j], lane[j], 0, 1));
+            _mm_stream_pd(out[j] + t + 2, __builtin_shufflevector(lane[j], lane[j], 2, 3));
+          } else {
+            numeric::Quad{lane[j]}.store(out[j] + t);
+          }
+        }
+#else
+        using numeric::v2d;
+        const auto row = [&](std::size_t b) { return v2d(*reinterpret_cast<const numeric::v2du*>(rows + b * G)); };
+        const v2d r0 = row(0), r1 = row(1);
+        const std::array<v2d, 2> lane = {__builtin_shufflevector(r0, r1, 0, 2), __builtin_shufflevector(r0, r1, 1, 3)};
+#pragma GCC unroll 2
+        for (std::size_t j = 0; j < 2; ++j) {
+          if (out[j] == nullptr) continue;
+          if (around) _mm_stream_pd(out[j] + t, lane[j]);
+          else *reinterpret_cast<numeric::v2du*>(out[j] + t) = lane[j];
+        }
+#endif
+      }
+    }
+  }
   for (std::size_t g = 0; g < G; ++g) {
     if (line[g] == nullptr || count == 0) continue;
-    double* const out = line[g] + from;
-    const double* x = v + g;
-    if (!around) {
-      for (std::size_t t = 0; t < count; ++t) out[t] = x[t * G];
-      continue;
-    }
-    std::size_t t = 0;
-    if (reinterpret_cast<std::uintptr_t>(out) % 16 != 0) one(out, x[0]), t = 1;
-    for (; t + 2 <= count; t += 2) _mm_stream_pd(out + t, _mm_set_pd(x[(t + 1) * G], x[t * G]));
-    if (t < count) one(out + t, x[t * G]);
+    send_lane<G>(v, count, line[g] + from, g, square[g] != nullptr ? squared : 0, around);
   }
 }
 
@@ -554,7 +626,10 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       pass.walk(
           run,
           [at0](std::size_t from, std::size_t count, double* out) {
-            for (std::size_t t = 0; t < count; ++t) Lanes<G>::splat(at0[from + t]).store(out + t * G);
+            // The prices' pointer a local: read through the closure, it was
+            // loaded again after every store.
+            const double* const tp = at0 + from;
+            for (std::size_t t = 0; t < count; ++t) Lanes<G>::splat(tp[t]).store(out + t * G);
           },
           series);
       pass.finish();

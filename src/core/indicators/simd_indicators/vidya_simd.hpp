@@ -52,6 +52,7 @@ struct Lane {
                                    still_last, still_same));
   }
   std::array<window_watch::Watch, 2> watches;  // the short window's, the long one's
+  bool paired = false;  // run beside another lane (core::run_pair): its own run is done
 };
 
 // What the watched walk needs of a lane (lane_walk::watched): two windows
@@ -88,6 +89,10 @@ struct Watched {
   template <std::size_t Lines>
   static void alone(Lane<double>& lane, const std::array<const double*, 3>& at,
                     const std::array<double*, Lines>& lines, std::size_t run) {
+    if (lane.paired) {
+      lane.paired = false;
+      return;
+    }
     const std::uint64_t s = span(lane, 0), l = span(lane, 1);
     core::State st{{lane.short_state.sum, lane.short_state.sum_sq, lane.watches[0]},
                    {lane.long_state.sum, lane.long_state.sum_sq, lane.watches[1]},
@@ -145,6 +150,53 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   }
   const auto lines = lane_walk::lines_of<K, 5>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
+  // Lanes whose short window is summed afresh at every bar, two of one set
+  // of options at a time (core::run_pair); the walk below passes them by.
+  // Where a fused multiply-add is a call (the baseline level), a pair would
+  // pay for two calls a bar apart: each lane runs alone there.
+  if constexpr (K > 1 && numeric::fma_chain::kInstruction) {
+    const auto eligible = [&](std::size_t j) {
+      const auto [s, l] = params(j).periods;
+      return s <= window_watch::kShort && l > window_watch::kShort;
+    };
+    const auto same = [&](std::size_t a, std::size_t b) {
+      return params(a).periods == params(b).periods && params(a).alpha == params(b).alpha;
+    };
+    const auto lines_of = [&](std::size_t j) {
+      core::Lines out{};
+      for (std::size_t k = 0; k < 5; ++k)
+        if (lines[j][k] != nullptr) out[k] = {lines[j][k], bars};
+      return out;
+    };
+    std::array<bool, K> taken{};
+    for (std::size_t a = 0; a < K; ++a) {
+      if (taken[a] || !eligible(a)) continue;
+      std::size_t b = a + 1;
+      while (b < K && (taken[b] || !eligible(b) || !same(a, b))) ++b;
+      if (b == K) continue;
+      taken[a] = taken[b] = true;
+      const Params& p = params(a);
+      const auto [s, l] = p.periods;
+      std::array<core::State, 2> st;
+      const std::array<std::size_t, 2> two = {a, b};
+      for (std::size_t g = 0; g < 2; ++g) {
+        const Lane<double>& lane = *states[two[g]];
+        st[g] = {{lane.short_state.sum, lane.short_state.sum_sq, lane.watches[0]},
+                 {lane.long_state.sum, lane.long_state.sum_sq, lane.watches[1]},
+                 lane.prev_vidya};
+      }
+      core::run_pair({&st[0], &st[1]}, {taps[a][0] - l, taps[b][0] - l}, bars, s, l, p.multipliers.first,
+                     p.multipliers.second, p.alpha, {lines_of(a), lines_of(b)});
+      for (std::size_t g = 0; g < 2; ++g) {
+        Lane<double>& lane = *states[two[g]];
+        lane.short_state = {st[g].short_state.sum, st[g].short_state.sum_sq};
+        lane.long_state = {st[g].long_state.sum, st[g].long_state.sum_sq};
+        lane.watches = {st[g].short_state.watch, st[g].long_state.watch};
+        lane.prev_vidya = st[g].prev_vidya;
+        lane.paired = true;
+      }
+    }
+  }
   // Five fused multiply-adds a bar: instructions on the x86-64-v3 level.
   fma_chain::flattened([&] {
     main_lines::choose<1>(lines, lane_step, [&](const auto& selected, auto&& selected_step) {
@@ -192,7 +244,8 @@ struct Lines {
             static_cast<double>(p.periods.second),
             0.0,
             0.0,
-            {s.short_state.watch, s.long_state.watch}};
+            {s.short_state.watch, s.long_state.watch},
+            false};
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     const core::State final{{s.short_state.sum, s.short_state.sum_sq, s.watches[0]},

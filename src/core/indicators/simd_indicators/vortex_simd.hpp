@@ -236,17 +236,34 @@ void option_lanes(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> o
   }
 }
 
+// Where the lanes start at different bars (option sets of other periods),
+// the runs between two starts are a few bars each (one, where the periods
+// run one after the other): such a run's lanes each take the one-series run
+// over its bars, where the group built its history and every pair's
+// decisions for those few bars, and every lane's ring after them. A lane
+// alone is the one-series run too.
 struct OptionDriver {
+  static constexpr std::size_t kFew = 16;  // bars of a run whose lanes go alone
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<vortex::IndicatorState, K> states,
                 road_train::LaneParams<Backs, K> params) const {
-    std::array<Backs, K> backs;
-    for (std::size_t j = 0; j < K; ++j) {
-      ORVIK_ASSERT(params[j] != nullptr, "window lane without its option set");
-      backs[j] = *params[j];
+    const std::size_t run = lane_walk::run_of<K>(out);
+    if (K == 1 || run < kFew) {
+      if (run == 0) return;
+      for (std::size_t j = 0; j < K; ++j)
+        vortex::run_bars(*states[j], in[j][0].first(run), in[j][1].first(run), in[j][2].first(run),
+                         out[j][0].data(), out[j][1].data(), out[j][2].empty() ? nullptr : out[j][2].data());
+      return;
     }
-    option_lanes<K>(in, out, states, backs);
+    if constexpr (K > 1) {
+      std::array<Backs, K> backs;
+      for (std::size_t j = 0; j < K; ++j) {
+        ORVIK_ASSERT(params[j] != nullptr, "window lane without its option set");
+        backs[j] = *params[j];
+      }
+      option_lanes<K>(in, out, states, backs);
+    }
   }
 };
 
