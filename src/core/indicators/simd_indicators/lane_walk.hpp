@@ -398,11 +398,17 @@ template <bool Every, class Finder, class Rec, class Src, class Dst, class Step>
   using T = Lanes<2>;
   Finder finder;
   std::size_t t = from, kept = 0;
-  while (t + 2 <= to) {
-    if (passed != nullptr) passed->pass(kept++, r);
-    const std::size_t end = std::min(to, t + kPassedBars);
+  // The bar of the next record to pass (none where not asked): a test a
+  // pass of two bars, where a loop over blocks of them lost the loop's
+  // unrolling and its loads' pairing.
+  std::size_t mark = passed != nullptr ? from : Passed<Rec>::kNone;
 #pragma GCC unroll 2
-    for (; t + 2 <= end; t += 2) two_bars<Every>(r, src, dst, t, step, finder);
+  for (; t + 2 <= to; t += 2) {
+    if (t == mark) [[unlikely]] {
+      passed->pass(kept++, r);
+      mark += kPassedBars;
+    }
+    two_bars<Every>(r, src, dst, t, step, finder);
   }
   for (; t < to; ++t) {
     std::array<T, Taps> x;
