@@ -344,6 +344,61 @@ def test_every_path_takes_its_sums_afresh_at_the_same_bars(name):
         assert_option_lanes(m, name, data, sets, fl, away)
 
 
+# The lanes run a stretch of bars before they know whether a window is taken
+# afresh in it, and run it again from where they stood before the first bar
+# that is: a large value in some lanes of a group of four, left behind at
+# bars on either side of the lanes' stretches (1,024 bars from the run's
+# first) and of the 64 bars between the places they run again from, one at
+# the bar after which every window is taken afresh for the drift (4,095), in
+# one lane, both lanes of a pair or a lane of each. Each lane as the
+# one-series call gives it (bit for bit where lanes round as it does), and
+# its state as that call leaves it. A window of 10 values leaves a large
+# value at bar b of the series after the run's bar b.
+STRETCH_CASES = {
+    "second bar": {1: [1]},
+    "a block's last bar": {2: [63]},
+    "a block's first bar": {3: [64]},
+    "a stretch's last bar": {0: [1023]},
+    "a stretch's first bar": {1: [1024]},
+    "a stretch's second bar": {2: [1025]},
+    "late in a stretch": {3: [2030]},
+    "the drift's bar": {1: [4095]},
+    "before the drift's bar": {2: [4000]},
+    "both lanes of a pair": {0: [700], 1: [701]},
+    "a lane of each pair": {1: [1500], 2: [1100]},
+    "twice in a stretch": {3: [1090, 1900]},
+    "every lane": {0: [300], 1: [1200], 2: [2100], 3: [2900]},
+}
+STRETCH_NAMES = ("sma", "smaenvelope", "dpo", "wma", "bbands", "stddev", "linreg", "tsf", "fosc", "trima")
+
+
+@pytest.mark.parametrize("case", list(STRETCH_CASES))
+@pytest.mark.parametrize("name", STRETCH_NAMES)
+def test_lanes_run_again_from_where_they_stood(name, case):
+    m = getattr(ind, name)
+    opts = [10.0] + list(CASES[name]["options"][1:])
+    fl = flags(name)
+    inputs = m.info()["inputs"]
+    assets = []
+    for lane in range(4):
+        data = make_series(inputs, 5000, 40 + lane)
+        for bar in STRETCH_CASES[case].get(lane, []):
+            for key, x in zip(inputs, data):
+                if key in PRICES:
+                    x[bar] *= 1e6
+        assets.append(data)
+    rtol = CASES[name].get("lane_rtol", 0.0)
+    lanes, states = m.simd_by_assets(assets, opts, fl)
+    for lane, data in enumerate(assets):
+        want, state = m.indicator(data, opts, fl)
+        away = np.ones(5000, dtype=bool)
+        for bar in STRETCH_CASES[case].get(lane, []):
+            away[bar:bar + 11] = False
+        assert_bar_by_bar(lanes[lane], want, rtol, f"{name}, lane {lane}", away)
+        if rtol == 0.0:
+            assert states[lane].__getstate__() == state.__getstate__(), f"{name}, lane {lane}'s state"
+
+
 # Markets whose windows often hold small values: bars without a trade (every
 # price the close before, volume 0) in stretches of 1 to 40 bars, which end
 # anywhere against the calculations' blocks of bars, and a series crossing 0.

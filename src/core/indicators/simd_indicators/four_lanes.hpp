@@ -115,18 +115,26 @@ window_watch::Scale scale_of(const std::array<const double*, Taps>& at, std::siz
   return scaling.scale();
 }
 
+// What the four lanes' first run of a chunk passed on its way (the four
+// lanes' record every lane_walk::detail::kPassedBars bars, and the pairs'
+// it left).
+template <template <class> class R>
+using Passed = lane_walk::detail::Passed<R<numeric::Quad>, Pairs<R>>;
+
 // Bars [from, to) sliding every window, the scales of what each lane's
-// window took in into `seen` where it is not null. By value, as the pair
-// walk takes its record and pointers (lane_walk::detail::pair_bars). Where
-// the windows take in a tap's values, the loop finds their scale as it
-// reads them (Finds): read again after a chunk, four lanes' distinct series
-// come back from further than the cache the loop left them in.
+// window took in into `seen` where it is not null, the record passed on the
+// way into `passed` where not null. By value, as the pair walk takes its
+// record and pointers (lane_walk::detail::pair_bars). Where the windows
+// take in a tap's values, the loop finds their scale as it reads them
+// (Finds): read again after a chunk, four lanes' distinct series come back
+// from further than the cache the loop left them in.
 template <class W, bool Every, bool Finds, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 [[gnu::noinline, gnu::flatten]] Pairs<R> bars(Pairs<R> r, const Group<Taps, Lines> g, const std::size_t from,
-                                              const std::size_t to, Step& step, window_watch::Seen* seen) {
+                                              const std::size_t to, Step& step, window_watch::Seen* seen,
+                                              Passed<R>* const passed) {
   using numeric::Quad;
   [[maybe_unused]] window_watch::Scaling tops;  // lane l's: tops.lane(l)
-  std::size_t t = from;
+  std::size_t t = from, kept = 0;
   if (t + 4 <= to) {
     std::array<std::array<const double*, kLanes>, Taps> xs;
     std::array<std::array<double*, kLanes>, Lines> os;
@@ -135,30 +143,34 @@ template <class W, bool Every, bool Finds, template <class> class R, std::size_t
       for (std::size_t k = 0; k < Lines; ++k) os[k][l] = g.out[l / 2][k][l % 2];
     }
     R<Quad> q = joined(r);
-    for (; t + 4 <= to; t += 4) {
-      // Four lanes of distinct series (assets) are twice the streams of a
-      // pair, more than the prefetchers keep ahead of over a long run: each
-      // lane's entering values asked for 2 KiB on (the leaving ones follow
-      // them a period behind).
+    while (t + 4 <= to) {
+      if (passed != nullptr) passed->pass(kept++, q);
+      const std::size_t end = std::min(to, t + lane_walk::detail::kPassedBars);
+      for (; t + 4 <= end; t += 4) {
+        // Four lanes of distinct series (assets) are twice the streams of a
+        // pair, more than the prefetchers keep ahead of over a long run: each
+        // lane's entering values asked for 2 KiB on (the leaving ones follow
+        // them a period behind).
 #pragma GCC unroll 4
-      for (std::size_t l = 0; l < kLanes; ++l) __builtin_prefetch(xs[0][l] + t + lane_walk::kFetchAhead);
-      std::array<Quad, Taps> x[4];
+        for (std::size_t l = 0; l < kLanes; ++l) __builtin_prefetch(xs[0][l] + t + lane_walk::kFetchAhead);
+        std::array<Quad, Taps> x[4];
 #pragma GCC unroll 8
-      for (std::size_t i = 0; i < Taps; ++i) {
-        Quad a[kLanes];
+        for (std::size_t i = 0; i < Taps; ++i) {
+          Quad a[kLanes];
 #pragma GCC unroll 4
-        for (std::size_t l = 0; l < kLanes; ++l) a[l] = Quad::load(xs[i][l] + t);
-        transpose(a[0].v, a[1].v, a[2].v, a[3].v);
+          for (std::size_t l = 0; l < kLanes; ++l) a[l] = Quad::load(xs[i][l] + t);
+          transpose(a[0].v, a[1].v, a[2].v, a[3].v);
 #pragma GCC unroll 4
-        for (std::size_t b = 0; b < 4; ++b) x[b][i] = a[b];
+          for (std::size_t b = 0; b < 4; ++b) x[b][i] = a[b];
+        }
+        std::array<Quad, Lines> v[4];
+#pragma GCC unroll 4
+        for (std::size_t b = 0; b < 4; ++b) v[b] = step(q, x[b]);
+        if constexpr (Finds)
+#pragma GCC unroll 4
+          for (std::size_t b = 0; b < 4; ++b) tops.add(numeric::abs(x[b][W::values]));
+        store_lines<Every>(v, os, t);
       }
-      std::array<Quad, Lines> v[4];
-#pragma GCC unroll 4
-      for (std::size_t b = 0; b < 4; ++b) v[b] = step(q, x[b]);
-      if constexpr (Finds)
-#pragma GCC unroll 4
-        for (std::size_t b = 0; b < 4; ++b) tops.add(numeric::abs(x[b][W::values]));
-      store_lines<Every>(v, os, t);
     }
     split(q, r);
   }
@@ -181,6 +193,7 @@ template <class W, bool Every, bool Finds, template <class> class R, std::size_t
       seen->set(j, e < j ? seen->scales[e] : scale_of<W>(g.at[j], from, to));
     }
   }
+  if (passed != nullptr) passed->left(from, to, kept, r);
   return r;
 }
 
@@ -207,10 +220,16 @@ template <class W, bool Every, template <class> class R, std::size_t Taps, std::
           class Slide>
 void pass(const Group<Taps, Lines>& g, R<double>* const* states, std::size_t run, Step& step, Slide&& slide) {
   lane_walk::detail::Decisions<W, kLanes, 1, Taps, R<double>> decisions(g.at, states, run);
+  // A slide that takes a last argument passes its record on the way there
+  // in a chunk's first run (where it finds the scales).
+  constexpr bool passes =
+      std::is_invocable_v<Slide&, Pairs<R>, std::size_t, std::size_t, window_watch::Seen*, Passed<R>*>;
+  Passed<R> passed;
   const auto plain = [&]<class... Seen>(Pairs<R> x, std::size_t from, std::size_t to, Seen&... seen) {
     window_watch::Seen* found = nullptr;
     ((found = &seen), ...);
-    return slide(x, from, to, found);
+    if constexpr (passes) return slide(x, from, to, found, found != nullptr ? &passed : nullptr);
+    else return slide(x, from, to, found);
   };
   const auto one = [&](Pairs<R> x, std::size_t t, unsigned mask) {
     return fresh<W, Every>(x, g, states, t, mask, step);
@@ -221,8 +240,48 @@ void pass(const Group<Taps, Lines>& g, R<double>* const* states, std::size_t run
     for (std::size_t t = from; t < to; ++t) x = one(x, t, mask);
     return x;
   };
+  // A chunk through its events after its first run: each pair from the
+  // record that run passed last before the first event that names one of
+  // its lanes, through those events alone (a bar whose events name neither
+  // slides it, as `one` takes it), a pair that none names not again at all.
+  const auto again = [&](Pairs<R> x, const window_watch::Chunk& c, std::span<const window_watch::Event> events) {
+    bool slides = passes && c.every == 0;
+    for (const window_watch::Event& ev : events) slides = slides && ev.every == 0;
+    if constexpr (!passes) return lane_walk::detail::events_from(x, c.from, c, events, plain, every, one);
+    if (passed.from != c.from || !slides) return lane_walk::detail::events_from(x, c.from, c, events, plain, every, one);
+    for (std::size_t q = 0; q < 2; ++q) {
+      const auto mine = [&](const window_watch::Event& ev) { return (ev.fresh >> (2 * q)) & 3u; };
+      std::size_t first = c.to;
+      for (const window_watch::Event& ev : events)
+        if (mine(ev) != 0) {
+          first = ev.bar;
+          break;
+        }
+      const auto of = [&]<class K>(const K& kept) {
+        if constexpr (std::is_same_v<K, Pairs<R>>) {
+          return kept.pair[q];
+        } else {
+          R<numeric::Quad> four = kept;
+          Pairs<R> two;
+          split(four, two);
+          return two.pair[q];
+        }
+      };
+      auto [p, t] = passed.resume(x.pair[q], c.from, first, of);
+      for (const window_watch::Event& ev : events) {
+        if (mine(ev) == 0) continue;
+        if (ev.bar > t) p = lane_walk::detail::pair_bars<Every>(p, g.in[q], g.out[q], t, ev.bar, step);
+        p = lane_walk::detail::careful<W, R, 1>(p, g.in[q], g.out[q], states + 2 * q, ev.bar, mine(ev), step);
+        t = ev.bar + 1;
+      }
+      if (c.to > t) p = lane_walk::detail::pair_bars<Every>(p, g.in[q], g.out[q], t, c.to, step);
+      x.pair[q] = p;
+    }
+    return x;
+  };
   const Pairs<R> start{{lane_walk::gather<2, R>(states), lane_walk::gather<2, R>(states + 2)}};
-  Pairs<R> r = window_watch::drive(decisions.chunks, start, plain, every, one);
+  Pairs<R> r =
+      window_watch::drive(decisions.chunks, start, lane_walk::detail::Overloads{plain, again}, every, one);
   lane_walk::scatter<2, R>(r.pair[0], states);
   lane_walk::scatter<2, R>(r.pair[1], states + 2);
   decisions.keep(states);
@@ -254,10 +313,11 @@ void watched(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<
         // One line: the main one, written in every lane. A values tap's
         // scale is found in the loop, else after it.
         pass<W, true, R>(g, states.data() + j, run, step,
-                         [&](Pairs<R> x, std::size_t from, std::size_t to, window_watch::Seen* seen) {
+                         [&](Pairs<R> x, std::size_t from, std::size_t to, window_watch::Seen* seen,
+                             Passed<R>* passed) {
                            if constexpr (lane_walk::values_tap<W, Taps>())
-                             if (seen != nullptr) return bars<W, true, true>(x, g, from, to, step, seen);
-                           return bars<W, true, false>(x, g, from, to, step, seen);
+                             if (seen != nullptr) return bars<W, true, true>(x, g, from, to, step, seen, passed);
+                           return bars<W, true, false>(x, g, from, to, step, seen, passed);
                          });
       }
       return;

@@ -27,6 +27,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -285,19 +286,130 @@ struct ValuesFinder {
       for (std::size_t k = 0; k < N; ++k) seen.set(g * N + k, lanes == 1 ? scaling.scale() : scaling.half(g));
   }
 };
+// What a chunk's first run passed on its way (window_watch::drive runs a
+// chunk before its decisions, and again through its events where they take
+// a window afresh): the record every kPassedBars bars from its first bar,
+// and the one it left. The bars before the chunk's first event run again as
+// the first run took them, so a run again resumes from the last record
+// passed at or before that event: an event late in a chunk then costs the
+// bars after it, where it cost the chunk's every bar (and a pair of a group
+// of four that no event names, none). The records are left unset until
+// passed (no member initializers, as window_watch::Chunks's room): the
+// walks of a batch call's runs of a bar or two would pay for clearing them.
+inline constexpr std::size_t kPassedBars = 64;
+
+// A copy of a walk's record (or of the records of a group of them, `pair`)
+// into `to`, field by field: a copy of the whole record would take its
+// address, and the loop would keep it in memory rather than in registers,
+// each bar then waiting on the store of the one before. What a record
+// holds outside its fields the walks leave as a record is made, as gather
+// does.
+template <class T>
+[[gnu::always_inline]] inline void copy_fields(T* to, T& from) {
+  if constexpr (requires { from.fields(); }) {
+    std::construct_at(to);
+    auto dst = to->fields();
+    dst = from.fields();
+  } else {
+    for (std::size_t i = 0; i < std::size(from.pair); ++i) copy_fields(&to->pair[i], from.pair[i]);
+  }
+}
+
+template <class At, class After = At>
+struct Passed {
+  static_assert(std::is_trivially_destructible_v<At> && std::is_trivially_destructible_v<After>);
+  static constexpr std::size_t kKept = window_watch::Chunks::kChunk / kPassedBars;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  union Records {
+    Records() {}
+    std::array<At, kKept> v;
+  };
+  union Left {
+    Left() {}
+    After v;
+  };
+  std::size_t from = kNone;  // the first run's bars [from, to)
+  std::size_t to = 0;
+  std::size_t count = 0;  // at.v[k], k < count: the record before bar from + k * kPassedBars
+  Records at;
+  Left after;
+
+  // Record k, passed by a loop at bar from + k * kPassedBars.
+  [[gnu::always_inline]] void pass(std::size_t k, At& r) {
+    if (k < kKept) copy_fields(&at.v[k], r);
+  }
+  [[gnu::always_inline]] void left(std::size_t first, std::size_t last, std::size_t passed, After& r) {
+    from = first;
+    to = last;
+    count = std::min(passed, kKept);
+    copy_fields(&after.v, r);
+  }
+  // Where a chunk from bar `start` whose first event that matters here is
+  // at bar `first` runs again from: the record (`of` one passed, else s)
+  // and its bar.
+  template <class S, class Of>
+  std::pair<S, std::size_t> resume(const S& s, std::size_t start, std::size_t first, Of&& of) const {
+    if (from != start) return {s, start};
+    if (to <= first) return {of(after.v), to};
+    if (count == 0) return {s, start};
+    const std::size_t k = std::min((first - start) / kPassedBars, count - 1);
+    return {of(at.v[k]), start + k * kPassedBars};
+  }
+};
+
+// Bars [t, c.to) of chunk c through its events, none of which before bar t
+// names a window of the loop's, as window_watch::through_events takes a
+// chunk's bars (plain, every and fresh as there).
+template <class S, class Plain, class Every, class Fresh>
+[[gnu::always_inline]] inline S events_from(S s, std::size_t t, const window_watch::Chunk& c,
+                                            std::span<const window_watch::Event> events, Plain& plain, Every& every,
+                                            Fresh& fresh) {
+  unsigned e = c.every;
+  for (const window_watch::Event& ev : events) {
+    if (ev.bar > t) s = e != 0 ? every(s, t, ev.bar, e) : plain(s, t, ev.bar);
+    e = ev.every;
+    t = ev.bar;
+    if (ev.fresh != 0) {
+      s = fresh(s, t, e | ev.fresh);
+      ++t;
+    }
+  }
+  if (c.to > t) s = e != 0 ? every(s, t, c.to, e) : plain(s, t, c.to);
+  return s;
+}
+
+// Callables as one, each call going to the one that takes its arguments.
+template <class... F>
+struct Overloads : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloads(F...) -> Overloads<F...>;
+
 // pair_bars, also finding the scale of what each lane of the pair's
-// windows take in as it reads it (Finder, above), into `seen`. Out of line:
-// inlined into a caller that is not flattened, it would leave the step a
-// call per bar.
+// windows take in as it reads it (Finder, above), into `seen`, and passing
+// its record into `passed` where not null. Out of line: inlined into a
+// caller that is not flattened, it would leave the step a call per bar.
 template <bool Every, class Finder, class Rec, class Src, class Dst, class Step>
 [[gnu::noinline, gnu::flatten]] Rec pair_bars_seen(Rec r, const Src src, const Dst dst, const std::size_t from,
-                                                   const std::size_t to, Step& step, window_watch::Seen& seen) {
+                                                   const std::size_t to, Step& step, window_watch::Seen& seen,
+                                                   Passed<Rec>* const passed) {
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   using T = Lanes<2>;
   Finder finder;
-  std::size_t t = from;
+  std::size_t t = from, kept = 0;
+  // The bar of the next record to pass (none where not asked): a test a
+  // pass of two bars, where a loop over blocks of them lost the loop's
+  // unrolling and its loads' pairing.
+  std::size_t mark = passed != nullptr ? from : Passed<Rec>::kNone;
 #pragma GCC unroll 2
-  for (; t + 2 <= to; t += 2) two_bars<Every>(r, src, dst, t, step, finder);
+  for (; t + 2 <= to; t += 2) {
+    if (t == mark) [[unlikely]] {
+      passed->pass(kept++, r);
+      mark += kPassedBars;
+    }
+    two_bars<Every>(r, src, dst, t, step, finder);
+  }
   for (; t < to; ++t) {
     std::array<T, Taps> x;
 #pragma GCC unroll 8
@@ -310,6 +422,7 @@ template <bool Every, class Finder, class Rec, class Src, class Dst, class Step>
         if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
   }
   finder.into(seen, 2);
+  if (passed != nullptr) passed->left(from, to, kept, r);
   return r;
 }
 
@@ -940,11 +1053,12 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
   if constexpr (FreshInPairs<W, R, Taps>) pairs_alike = alike<W>(like, *records[1]);
   using P = R<Lanes<G>>;
   // Where the windows read a tap's values, the pair's loop finds their
-  // scale as it reads them.
-  const auto plain = [&]<class... Seen>(P x, std::size_t from, std::size_t to, Seen&... seen) {
+  // scale as it reads them, and passes its record on the way (Passed).
+  Passed<P> passed;
+  const auto slide = [&]<class... Seen>(P x, std::size_t from, std::size_t to, Seen&... seen) {
     if constexpr (sizeof...(Seen) == 1 && !std::is_void_v<FinderOf<W, Taps>>)
       return with_every<Lines>(every, [&](auto all) {
-        return pair_bars_seen<decltype(all)::value, FinderOf<W, Taps>>(x, in, out, from, to, step, seen...);
+        return pair_bars_seen<decltype(all)::value, FinderOf<W, Taps>>(x, in, out, from, to, step, seen..., &passed);
       });
     else
       return with_every<Lines>(every, [&](auto all) { return pair_bars<decltype(all)::value>(x, in, out, from, to, step); });
@@ -956,7 +1070,15 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
   const auto fresh = [&](P x, std::size_t t, unsigned mask) {
     return fresh_bar<W, R, N>(x, in, out, records, t, mask, step, every, pairs_alike, like);
   };
-  P s = window_watch::drive(decisions.chunks, gather<G, R>(records), plain, every_bars, fresh);
+  // A chunk through its events: from the record its first run passed last
+  // before the first of them.
+  const auto again = [&](P x, const window_watch::Chunk& c, std::span<const window_watch::Event> events) {
+    std::size_t t = c.from;
+    if constexpr (!std::is_void_v<FinderOf<W, Taps>>)
+      if (!events.empty()) std::tie(x, t) = passed.resume(x, c.from, events.front().bar, [](const P& r) { return r; });
+    return events_from(x, t, c, events, slide, every_bars, fresh);
+  };
+  P s = window_watch::drive(decisions.chunks, gather<G, R>(records), Overloads{slide, again}, every_bars, fresh);
   scatter<G, R>(s, records);
   decisions.keep(records);
 }
@@ -1031,7 +1153,8 @@ void fresh_group(const std::array<const double*, Taps>* taps, const std::array<d
   const auto plain = [&]<class... Found>(P x, std::size_t from, std::size_t to, Found&... seen) {
     if constexpr (sizeof...(Found) == 1 && !std::is_void_v<FinderOf<W, Taps>>)
       return with_every<Lines>(every, [&](auto all) {
-        return pair_bars_seen<decltype(all)::value, FinderOf<W, Taps>>(x, in, out, from, to, step, seen...);
+        return pair_bars_seen<decltype(all)::value, FinderOf<W, Taps>>(x, in, out, from, to, step, seen...,
+                                                                        static_cast<Passed<P>*>(nullptr));
       });
     else
       return with_every<Lines>(every, [&](auto all) { return pair_bars<decltype(all)::value>(x, in, out, from, to, step); });
