@@ -357,6 +357,13 @@ template <std::uint64_t Full, std::uint64_t Half>
   constexpr std::uint64_t kFresh = Full > Half ? Full : Half;
   std::size_t t = from;
   for (; t + 4 <= to; t += 4) {
+    // The decisions read a chunk's entering values before this loop runs
+    // it, with nothing to overlap the wait for memory: over assets (four
+    // series) a fifth of the walk's time. Asked for a chunk ahead, they are
+    // in the cache by then.
+    window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) {
+      __builtin_prefetch(at[g][0] + t + window_watch::Chunks::kChunk, 0, 2);
+    });
     const std::array<std::array<Quad, 4>, 3> x{turned(0, t), turned(1, t), turned(2, t)};
     // The fresh windows' values after each bar, tap 1 (the full window)
     // then tap 2 (the half).
