@@ -146,6 +146,20 @@ struct Pairs {
   }
 }
 
+#ifdef __AVX__
+// Row g's element k to row k's element g: four lanes' four bars into four
+// bars of the lanes, and back.
+[[gnu::always_inline]] inline void turn(std::array<numeric::Quad, kQuad>& x) {
+  using numeric::v4d;
+  const v4d t0 = __builtin_shufflevector(x[0].v, x[1].v, 0, 4, 2, 6), t1 = __builtin_shufflevector(x[0].v, x[1].v, 1, 5, 3, 7);
+  const v4d t2 = __builtin_shufflevector(x[2].v, x[3].v, 0, 4, 2, 6), t3 = __builtin_shufflevector(x[2].v, x[3].v, 1, 5, 3, 7);
+  x[0].v = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  x[1].v = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  x[2].v = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  x[3].v = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+#endif
+
 // Bars [from, to) sliding every window, the scales of the values met into
 // `seen` where it is not null. The record, the pointers and the bars by
 // value, as lane_walk's pair_bars takes them.
@@ -161,6 +175,50 @@ template <bool Finds>
     out[q][0] = {dst[2 * q], dst[2 * q + 1]};
   }
   std::size_t t = from;
+#ifdef __AVX__
+  if (t + 4 <= to) {
+    // Four lanes in one vector of four, four bars a step: two pairs side by
+    // side leave half of each 256-bit operation idle, and their turns
+    // (two bars of a lane into a bar of a pair, and back) took the adder's
+    // ports as often as the sums did. A lane's four bars of a tap are one
+    // load, the four lanes' loads turned into a vector of lanes a bar; the
+    // trail part's move is formed before the turn, where it waits on
+    // nothing, so that three taps are turned rather than four.
+    using numeric::Quad;
+    const auto join = [&](auto field) __attribute__((always_inline)) {
+      return numeric::quad_of(r.pair[0].*field, r.pair[1].*field);
+    };
+    using L = Lane<numeric::Lanes<2>>;
+    Lane<Quad> q{join(&L::weight_sum), join(&L::lead_sum), join(&L::trail_sum), join(&L::multiplier),
+                 Quad::splat(0.0), {}};
+    for (; t + 4 <= to; t += 4) {
+      const auto turned = [&](auto row) __attribute__((always_inline)) {
+        std::array<Quad, kQuad> a{row(0), row(1), row(2), row(3)};
+        turn(a);
+        return a;
+      };
+      const std::array<Quad, kQuad> y = turned([&](std::size_t g) { return Quad::load(src[0][g] + t); });
+      const std::array<Quad, kQuad> lead = turned([&](std::size_t g) { return Quad::load(src[1][g] + t); });
+      const std::array<Quad, kQuad> move = turned(
+          [&](std::size_t g) { return Quad::load(src[2][g] + t) - Quad::load(src[3][g] + t); });
+      std::array<Quad, kQuad> o;
+#pragma GCC unroll 4
+      for (std::size_t k = 0; k < 4; ++k) o[k] = core::step_moved(q, y[k], lead[k], move[k], q.multiplier);
+      turn(o);
+#pragma GCC unroll 4
+      for (std::size_t g = 0; g < kQuad; ++g) o[g].store(dst[g] + t);
+    }
+    const auto halves = [](const Quad& v) __attribute__((always_inline)) {
+      return std::array<numeric::Lanes<2>, 2>{numeric::Lanes<2>{{__builtin_shufflevector(v.v, v.v, 0, 1)}},
+                                              numeric::Lanes<2>{{__builtin_shufflevector(v.v, v.v, 2, 3)}}};
+    };
+    for (std::size_t h = 0; h < 2; ++h) {
+      r.pair[h].weight_sum = halves(q.weight_sum)[h];
+      r.pair[h].lead_sum = halves(q.lead_sum)[h];
+      r.pair[h].trail_sum = halves(q.trail_sum)[h];
+    }
+  }
+#endif
   for (; t + 2 <= to; t += 2) {
     lane_walk::detail::two_bars<true>(r.pair[0], in[0], out[0], t, full_step);
     lane_walk::detail::two_bars<true>(r.pair[1], in[1], out[1], t, full_step);
