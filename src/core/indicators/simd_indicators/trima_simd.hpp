@@ -265,11 +265,15 @@ struct FourBars {
 // Bars [from, to) of a lane of period P whose window is summed afresh at
 // each bar and after the bar before: each average from the sums of the
 // window after the bar before, four bars at a time.
-template <std::uint64_t P>
+template <std::uint64_t P, bool Fetch>
 [[gnu::always_inline]] inline void short_bars(const double* y, const double* oldest, double f, double* out,
                                               std::size_t from, std::size_t to) {
   std::size_t t = from;
   for (; t + 4 <= to; t += 4) {
+    // A lane's chunk of a series of its own is a short stream, between
+    // those of the other three lanes: asked for a chunk ahead, the next is
+    // in the cache when the decisions and this loop come to it.
+    if constexpr (Fetch) __builtin_prefetch(y + t + window_watch::Chunks::kChunk, 0, 2);
     const numeric::Lanes<4> sum = core::sums_over(FourBars{oldest + t}, P - 1, P).weight_sum;
     (f * (sum + numeric::Lanes<4>::load(y + t))).store(out + t);
   }
@@ -277,17 +281,22 @@ template <std::uint64_t P>
 }
 
 // Bars [from, to) with every lane's window summed afresh at each bar: the
-// first from the sums carried in, the others as short_bars gives them.
+// first from the sums carried in, the others as short_bars gives them,
+// asking for each lane's next chunk ahead where `fetch`.
 [[gnu::noinline, gnu::flatten]] inline Pairs quad_short(Pairs r, const QuadTaps& src,
                                                         const std::array<double*, kQuad>& dst, std::size_t from,
-                                                        std::size_t to) {
+                                                        std::size_t to, bool fetch) {
   r = quad_fresh(r, src, dst, from, (1u << kQuad) - 1);
   for (std::size_t g = 0; g < kQuad; ++g) {
     Lane<numeric::Lanes<2>>& pair = r.pair[g / 2];
     const auto p = static_cast<std::uint64_t>(pair.count[g % 2]);
     const double f = pair.multiplier[g % 2];
-    if (p == 3) short_bars<3>(src[0][g], src[3][g], f, dst[g], from + 1, to);
-    else short_bars<4>(src[0][g], src[3][g], f, dst[g], from + 1, to);
+    const auto bars = [&]<std::uint64_t P>() __attribute__((always_inline)) {
+      if (fetch) short_bars<P, true>(src[0][g], src[3][g], f, dst[g], from + 1, to);
+      else short_bars<P, false>(src[0][g], src[3][g], f, dst[g], from + 1, to);
+    };
+    if (p == 3) bars.template operator()<3>();
+    else bars.template operator()<4>();
     const core::Sums<double> k = core::sums_over(src[3][g] + to, p - 1, p);
     pair.weight_sum.set(g % 2, k.weight_sum);
     pair.lead_sum.set(g % 2, k.lead_sum);
@@ -310,6 +319,10 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
   for (std::size_t g = 0; g < kQuad; ++g)
     for (std::size_t i = 0; i < 4; ++i) src[i][g] = taps[g][i];
   lane_walk::detail::Decisions<Watched, kQuad, 1, 4, Lane<double>> decisions(taps, states, run);
+  // Lanes of series of their own (assets) over runs longer than the cache
+  // keeps ask for their values ahead where each goes alone.
+  bool fetch = run >= 4 * window_watch::Chunks::kChunk;
+  for (std::size_t g = 1; g < kQuad; ++g) fetch = fetch && lane_walk::detail::reads_first(taps, g);
   const Pairs start{{lane_walk::gather<2, Lane>(states), lane_walk::gather<2, Lane>(states + 2)}};
   // What a chunk's first run left, where it slid every window over all its
   // bars (before the decisions settle it).
@@ -326,7 +339,7 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
   };
   const auto fresh = [&](Pairs x, std::size_t t, unsigned mask) { return quad_fresh(x, src, out, t, mask); };
   const auto every = [&](Pairs x, std::size_t from, std::size_t to, unsigned mask) {
-    if (mask == (1u << kQuad) - 1) return quad_short(x, src, out, from, to);
+    if (mask == (1u << kQuad) - 1) return quad_short(x, src, out, from, to, fetch);
     for (std::size_t t = from; t < to; ++t) x = quad_fresh(x, src, out, t, mask);
     return x;
   };
