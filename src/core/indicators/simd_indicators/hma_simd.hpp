@@ -31,7 +31,6 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/window_watch.hpp"
 #include "indicators/wma.hpp"
-#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::simd_indicators::hma_simd {
 
@@ -578,30 +577,30 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   }
   const lane_walk::LineList<K, 1> lines = lane_walk::lines_of<K, 1>(outputs);
   std::size_t last = 0;  // the last block's bars
-  // Two fused multiply-adds a bar: compiled for the processor's instruction
-  // where the build level has none.
-  fma_chain::flattened([&] {
-    for (std::size_t from = 0; from < bars; from += block) {
-      const std::size_t len = std::min(block, bars - from);
-      lane_walk::TapList<K, 3> in_taps;  // newest, leaving the full window, leaving the half window
-      lane_walk::LineList<K, 1> in_lines;
-      lane_walk::TapList<K, 2> out_taps;  // the difference entering, the oldest after it
-      lane_walk::LineList<K, 1> out_lines;
-      for (std::size_t j = 0; j < K; ++j) {
-        const double* const x = inputs[j][0].data() + from;
-        const std::uint64_t p = period(j);
-        in_taps[j] = {x + p, x, x + (p - (p >> 1))};
-        in_lines[j] = {d[j]};
-        out_taps[j] = {d[j], d[j] + 1 - static_cast<std::ptrdiff_t>(slots[j])};
-        out_lines[j] = {lines[j][0] + from};
-      }
-      inner_walk<K>(in_taps, in_lines, inner, inner_ptrs, len);
-      outer_walk<K>(out_taps, out_lines, outer, len);
-      last = len;
-      if (from + len < bars)
-        for (std::size_t j = 0; j < K; ++j) std::copy(d[j] + len - (slots[j] - 1), d[j] + len, diffs[j].data());
+  // The walks' loops are functions of their own, each flattened with its
+  // steps; the blocks around them are not flattened into this run, which
+  // every lane count compiles again (flattened, a batch form's unit took
+  // half again as long to compile, for no change in speed).
+  for (std::size_t from = 0; from < bars; from += block) {
+    const std::size_t len = std::min(block, bars - from);
+    lane_walk::TapList<K, 3> in_taps;  // newest, leaving the full window, leaving the half window
+    lane_walk::LineList<K, 1> in_lines;
+    lane_walk::TapList<K, 2> out_taps;  // the difference entering, the oldest after it
+    lane_walk::LineList<K, 1> out_lines;
+    for (std::size_t j = 0; j < K; ++j) {
+      const double* const x = inputs[j][0].data() + from;
+      const std::uint64_t p = period(j);
+      in_taps[j] = {x + p, x, x + (p - (p >> 1))};
+      in_lines[j] = {d[j]};
+      out_taps[j] = {d[j], d[j] + 1 - static_cast<std::ptrdiff_t>(slots[j])};
+      out_lines[j] = {lines[j][0] + from};
     }
-  });
+    inner_walk<K>(in_taps, in_lines, inner, inner_ptrs, len);
+    outer_walk<K>(out_taps, out_lines, outer, len);
+    last = len;
+    if (from + len < bars)
+      for (std::size_t j = 0; j < K; ++j) std::copy(d[j] + len - (slots[j] - 1), d[j] + len, diffs[j].data());
+  }
   for (std::size_t j = 0; j < K; ++j) {
     LaneState& r = *states[j];
     r.state1 = {inner[j].full.sum, inner[j].full.weighted_sum, inner[j].watches[0]};
