@@ -392,16 +392,21 @@ template <std::uint64_t Full, std::uint64_t Half>
   return l;
 }
 
-// Four lanes of one group's spans (Full, Half as inner_bar has them). A
-// stretch of bars runs as above where the decisions take afresh at each bar
-// just the windows summed afresh at every bar (or none, where there are
-// none); elsewhere bar by bar, a lane whose decision differs at a bar (a
-// window taken afresh after it, a NaN that stopped one summed afresh) has
-// the bar again over double from the record before it, as the pair walk's
-// careful bar takes it: the step, then the refresh of the windows named.
-template <std::uint64_t Full, std::uint64_t Half>
-[[gnu::noinline, gnu::flatten]] void inner_four(const InnerTaps at, const std::array<double*, kFour> out,
-                                                Inner<double>* const* records, const std::size_t run) {
+// Four lanes of one group's spans, `slide` their stretch (inner_slide_four
+// of the spans) and `mine` the windows of a lane summed afresh at every bar
+// (bit 0 the full window, bit 1 the half). A stretch of bars runs as above
+// where the decisions take afresh at each bar just the windows summed afresh
+// at every bar (or none, where there are none); elsewhere bar by bar, a lane
+// whose decision differs at a bar (a window taken afresh after it, a NaN
+// that stopped one summed afresh) has the bar again over double from the
+// record before it, as the pair walk's careful bar takes it: the step, then
+// the refresh of the windows named. One function for every pair of spans,
+// the stretch called through a pointer once a stretch: compiled for each,
+// its decisions, chunks and careful bars were five copies of one code.
+using InnerSlide = Inner<Quad> (*)(Inner<Quad>, InnerTaps, std::array<double*, kFour>, std::size_t, std::size_t);
+[[gnu::noinline, gnu::flatten]] inline void inner_four(const InnerTaps at, const std::array<double*, kFour> out,
+                                                       Inner<double>* const* records, const std::size_t run,
+                                                       const InnerSlide slide, const unsigned mine) {
   // Every chunk decided before it runs, as lane_walk::Decided decides them:
   // the loop does not find its windows' scales as it reads them.
   lane_walk::detail::Decisions<InnerWatch, kFour, 2, 3, Inner<double>> decisions(at, records, run, true);
@@ -417,11 +422,10 @@ template <std::uint64_t Full, std::uint64_t Half>
                 four([](L l) { return l->weight2; }),
                 0,
                 {}};
-  constexpr unsigned mine = (Full != 0 ? 1u : 0u) | (Half != 0 ? 2u : 0u);
-  constexpr unsigned every = mine | mine << 2 | mine << 4 | mine << 6;
+  const unsigned every = mine | mine << 2 | mine << 4 | mine << 6;
   const auto careful = [&](std::size_t u, unsigned fresh) {
     const Inner<Quad> prior = r;
-    r = inner_slide_four<Full, Half>(r, at, out, u, u + 1);
+    r = slide(r, at, out, u, u + 1);
     window_watch::each_index<kFour>([&](auto g) {
       const unsigned own = (fresh >> (2 * g)) & 3u;
       if (own == mine) return;
@@ -451,10 +455,10 @@ template <std::uint64_t Full, std::uint64_t Half>
   r = window_watch::drive(
       decisions.chunks, r,
       [&](Inner<Quad> x, std::size_t from, std::size_t to) {
-        return mine == 0 ? inner_slide_four<Full, Half>(x, at, out, from, to) : by_bar(x, from, to, 0u);
+        return mine == 0 ? slide(x, at, out, from, to) : by_bar(x, from, to, 0u);
       },
       [&](Inner<Quad> x, std::size_t from, std::size_t to, unsigned fresh) {
-        return fresh == every ? inner_slide_four<Full, Half>(x, at, out, from, to) : by_bar(x, from, to, fresh);
+        return fresh == every ? slide(x, at, out, from, to) : by_bar(x, from, to, fresh);
       },
       [&](Inner<Quad> x, std::size_t t, unsigned fresh) { return by_bar(x, t, t + 1, fresh); });
   window_watch::each_index<kFour>([&](auto g) {
@@ -496,7 +500,7 @@ void inner_walk(const lane_walk::TapList<K, 3>& taps, const lane_walk::LineList<
     };
     const auto with = [&]<std::uint64_t F, std::uint64_t H>() {
       each([&](const InnerTaps& at, const std::array<double*, kFour>& out, Inner<double>* const* records) {
-        inner_four<F, H>(at, out, records, len);
+        inner_four(at, out, records, len, &inner_slide_four<F, H>, (F != 0 ? 1u : 0u) | (H != 0 ? 2u : 0u));
       });
     };
     // Periods 2 and 3 (both windows afresh at every bar), 4 to 7 (the half
