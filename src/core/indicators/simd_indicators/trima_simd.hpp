@@ -192,6 +192,12 @@ template <bool Finds>
     Lane<Quad> q{join(&L::weight_sum), join(&L::lead_sum), join(&L::trail_sum), join(&L::multiplier),
                  Quad::splat(0.0), {}};
     for (; t + 4 <= to; t += 4) {
+      // Four lanes' entering values asked for ahead (the other taps follow
+      // them within the period): with the lines, more streams than the
+      // prefetchers keep ahead of. The pairs' loop, bound by its ports, was
+      // slower for the four instructions.
+#pragma GCC unroll 4
+      for (std::size_t g = 0; g < kQuad; ++g) __builtin_prefetch(src[0][g] + t + lane_walk::kFetchAhead);
       const auto turned = [&](auto row) __attribute__((always_inline)) {
         std::array<Quad, kQuad> a{row(0), row(1), row(2), row(3)};
         turn(a);
