@@ -270,12 +270,14 @@ struct FourBars {
 
 // Bars [from, to) of a lane of period P whose window is summed afresh at
 // each bar and after the bar before: each average from the sums of the
-// window after the bar before, four bars at a time.
-template <std::uint64_t P, bool Fetch>
+// window after the bar before, four bars at a time; the scale of the values
+// the window takes in into `scaling` where Scales, as it reads them.
+template <std::uint64_t P, bool Fetch, bool Scales>
 [[gnu::always_inline]] inline void short_bars(const double* y, const double* oldest, double f, double* out,
-                                              std::size_t from, std::size_t to) {
+                                              std::size_t from, std::size_t to, window_watch::Scaling& scaling) {
   std::size_t t = from;
   for (; t + 4 <= to; t += 4) {
+    if constexpr (Scales) scaling.add(numeric::abs(numeric::Quad::load(y + t)));
     // A lane's chunk of a series of its own is a short stream, between
     // those of the other three lanes: asked for a chunk ahead, the next is
     // in the cache when the decisions and this loop come to it.
@@ -283,26 +285,39 @@ template <std::uint64_t P, bool Fetch>
     const numeric::Lanes<4> sum = core::sums_over(FourBars{oldest + t}, P - 1, P).weight_sum;
     (f * (sum + numeric::Lanes<4>::load(y + t))).store(out + t);
   }
-  for (; t < to; ++t) out[t] = f * (core::sums_over(oldest + t, P - 1, P).weight_sum + y[t]);
+  for (; t < to; ++t) {
+    if constexpr (Scales) scaling.add(std::fabs(y[t]));
+    out[t] = f * (core::sums_over(oldest + t, P - 1, P).weight_sum + y[t]);
+  }
 }
 
 // Bars [from, to) with every lane's window summed afresh at each bar: the
 // first from the sums carried in, the others as short_bars gives them,
-// asking for each lane's next chunk ahead where `fetch`.
+// asking for each lane's next chunk ahead where `fetch`. The scales of what
+// the windows took in go into `seen` where it is not null: the decisions
+// read the chunk again for them, a tenth of its time over assets. Lanes
+// that read the same values (option sets of one period) share a scale.
 [[gnu::noinline, gnu::flatten]] inline Pairs quad_short(Pairs r, const QuadTaps& src,
                                                         const std::array<double*, kQuad>& dst, std::size_t from,
-                                                        std::size_t to, bool fetch) {
+                                                        std::size_t to, bool fetch, window_watch::Seen* seen) {
   r = quad_fresh(r, src, dst, from, (1u << kQuad) - 1);
   for (std::size_t g = 0; g < kQuad; ++g) {
+    std::size_t e = 0;
+    while (e < g && src[0][e] != src[0][g]) ++e;
+    const bool scales = seen != nullptr && e == g;
+    window_watch::Scaling scaling;
+    scaling.add(std::fabs(src[0][g][from]));
     Lane<numeric::Lanes<2>>& pair = r.pair[g / 2];
     const auto p = static_cast<std::uint64_t>(pair.count[g % 2]);
     const double f = pair.multiplier[g % 2];
     const auto bars = [&]<std::uint64_t P>() __attribute__((always_inline)) {
-      if (fetch) short_bars<P, true>(src[0][g], src[3][g], f, dst[g], from + 1, to);
-      else short_bars<P, false>(src[0][g], src[3][g], f, dst[g], from + 1, to);
+      if (fetch) short_bars<P, true, true>(src[0][g], src[3][g], f, dst[g], from + 1, to, scaling);
+      else if (scales) short_bars<P, false, true>(src[0][g], src[3][g], f, dst[g], from + 1, to, scaling);
+      else short_bars<P, false, false>(src[0][g], src[3][g], f, dst[g], from + 1, to, scaling);
     };
     if (p == 3) bars.template operator()<3>();
     else bars.template operator()<4>();
+    if (seen != nullptr) seen->set(g, scales ? scaling.scale() : seen->scales[e]);
     const core::Sums<double> k = core::sums_over(src[3][g] + to, p - 1, p);
     pair.weight_sum.set(g % 2, k.weight_sum);
     pair.lead_sum.set(g % 2, k.lead_sum);
@@ -344,8 +359,10 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
     }
   };
   const auto fresh = [&](Pairs x, std::size_t t, unsigned mask) { return quad_fresh(x, src, out, t, mask); };
-  const auto every = [&](Pairs x, std::size_t from, std::size_t to, unsigned mask) {
-    if (mask == (1u << kQuad) - 1) return quad_short(x, src, out, from, to, fetch);
+  const auto every = [&]<class... Seen>(Pairs x, std::size_t from, std::size_t to, unsigned mask, Seen&... seen) {
+    window_watch::Seen* found = nullptr;
+    ((found = &seen), ...);
+    if (mask == (1u << kQuad) - 1) return quad_short(x, src, out, from, to, fetch, found);
     for (std::size_t t = from; t < to; ++t) x = quad_fresh(x, src, out, t, mask);
     return x;
   };
