@@ -474,13 +474,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     every_full = every_full && weights(j).period >= 3;
     every_short = every_short && weights(j).period < 3;
   }
+  // Groups of four lanes that all keep their sums go as quad_pass takes
+  // them, so that the full step's walk is compiled for one and two lanes
+  // alone.
   if constexpr (K % kQuad == 0) {
-    bool quads = true;
-    for (std::size_t j = 0; j < K; ++j) {
-      const std::uint64_t p = weights(j).period;
-      quads = quads && p >= 3;
-    }
-    if (quads) {
+    if (every_full) {
       const auto lines = lane_walk::lines_of<K, 1>(outputs);
       const std::size_t run = lane_walk::run_of<K>(outputs);
       for (std::size_t j = 0; j < K; j += kQuad) {
@@ -494,8 +492,9 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       }
       return;
     }
+  } else {
+    if (every_full) return walk(full_step);
   }
-  if (every_full) return walk(full_step);
   if (every_short) {
     const std::size_t run = lane_walk::run_of<K>(outputs);
     for (std::size_t j = 0; j < K; ++j) short_lane(*states[j], taps[j][0], outputs[j][0].data(), run);
