@@ -106,16 +106,24 @@ inline State State::sums_of(std::span<const double> values, std::uint64_t period
 // value; `lead_leaving` (position lead_start) leaves the lead part,
 // `trail_entering` (position trail_len) joins the trail part and
 // `trail_leaving` (position 0) leaves the window.
+//
+// step_moved is the same bar with the trail part's move (trail_entering -
+// trail_leaving) given: it depends on no sum, so a loop may form it for
+// several bars at once, and only the rest waits on the bar before.
 template <class S, class T>
-inline T step(S& s, const T& y, const T& lead_leaving, const T& trail_entering, const T& trail_leaving,
-              const T& f) {
+inline T step_moved(S& s, const T& y, const T& lead_leaving, const T& trail_move, const T& f) {
   const T sum = s.weight_sum + y;
   const T out = f * sum;
   const T t = s.lead_sum + y;
   s.weight_sum = (t - s.trail_sum) + sum;
   s.lead_sum = t - lead_leaving;
-  s.trail_sum = (trail_entering - trail_leaving) + s.trail_sum;
+  s.trail_sum = trail_move + s.trail_sum;
   return out;
+}
+template <class S, class T>
+inline T step(S& s, const T& y, const T& lead_leaving, const T& trail_entering, const T& trail_leaving,
+              const T& f) {
+  return step_moved(s, y, lead_leaving, trail_entering - trail_leaving, f);
 }
 
 // One bar for p of 1 or 2, which have no lead part: the sums restart from

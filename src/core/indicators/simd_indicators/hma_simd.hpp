@@ -31,7 +31,6 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/window_watch.hpp"
 #include "indicators/wma.hpp"
-#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::simd_indicators::hma_simd {
 
@@ -357,6 +356,13 @@ template <std::uint64_t Full, std::uint64_t Half>
   constexpr std::uint64_t kFresh = Full > Half ? Full : Half;
   std::size_t t = from;
   for (; t + 4 <= to; t += 4) {
+    // The decisions read a chunk's entering values before this loop runs
+    // it, with nothing to overlap the wait for memory: over assets (four
+    // series) a fifth of the walk's time. Asked for a chunk ahead, they are
+    // in the cache by then.
+    window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) {
+      __builtin_prefetch(at[g][0] + t + window_watch::Chunks::kChunk, 0, 2);
+    });
     const std::array<std::array<Quad, 4>, 3> x{turned(0, t), turned(1, t), turned(2, t)};
     // The fresh windows' values after each bar, tap 1 (the full window)
     // then tap 2 (the half).
@@ -386,16 +392,21 @@ template <std::uint64_t Full, std::uint64_t Half>
   return l;
 }
 
-// Four lanes of one group's spans (Full, Half as inner_bar has them). A
-// stretch of bars runs as above where the decisions take afresh at each bar
-// just the windows summed afresh at every bar (or none, where there are
-// none); elsewhere bar by bar, a lane whose decision differs at a bar (a
-// window taken afresh after it, a NaN that stopped one summed afresh) has
-// the bar again over double from the record before it, as the pair walk's
-// careful bar takes it: the step, then the refresh of the windows named.
-template <std::uint64_t Full, std::uint64_t Half>
-[[gnu::noinline, gnu::flatten]] void inner_four(const InnerTaps at, const std::array<double*, kFour> out,
-                                                Inner<double>* const* records, const std::size_t run) {
+// Four lanes of one group's spans, `slide` their stretch (inner_slide_four
+// of the spans) and `mine` the windows of a lane summed afresh at every bar
+// (bit 0 the full window, bit 1 the half). A stretch of bars runs as above
+// where the decisions take afresh at each bar just the windows summed afresh
+// at every bar (or none, where there are none); elsewhere bar by bar, a lane
+// whose decision differs at a bar (a window taken afresh after it, a NaN
+// that stopped one summed afresh) has the bar again over double from the
+// record before it, as the pair walk's careful bar takes it: the step, then
+// the refresh of the windows named. One function for every pair of spans,
+// the stretch called through a pointer once a stretch: compiled for each,
+// its decisions, chunks and careful bars were five copies of one code.
+using InnerSlide = Inner<Quad> (*)(Inner<Quad>, InnerTaps, std::array<double*, kFour>, std::size_t, std::size_t);
+[[gnu::noinline, gnu::flatten]] inline void inner_four(const InnerTaps at, const std::array<double*, kFour> out,
+                                                       Inner<double>* const* records, const std::size_t run,
+                                                       const InnerSlide slide, const unsigned mine) {
   // Every chunk decided before it runs, as lane_walk::Decided decides them:
   // the loop does not find its windows' scales as it reads them.
   lane_walk::detail::Decisions<InnerWatch, kFour, 2, 3, Inner<double>> decisions(at, records, run, true);
@@ -411,11 +422,10 @@ template <std::uint64_t Full, std::uint64_t Half>
                 four([](L l) { return l->weight2; }),
                 0,
                 {}};
-  constexpr unsigned mine = (Full != 0 ? 1u : 0u) | (Half != 0 ? 2u : 0u);
-  constexpr unsigned every = mine | mine << 2 | mine << 4 | mine << 6;
+  const unsigned every = mine | mine << 2 | mine << 4 | mine << 6;
   const auto careful = [&](std::size_t u, unsigned fresh) {
     const Inner<Quad> prior = r;
-    r = inner_slide_four<Full, Half>(r, at, out, u, u + 1);
+    r = slide(r, at, out, u, u + 1);
     window_watch::each_index<kFour>([&](auto g) {
       const unsigned own = (fresh >> (2 * g)) & 3u;
       if (own == mine) return;
@@ -445,10 +455,10 @@ template <std::uint64_t Full, std::uint64_t Half>
   r = window_watch::drive(
       decisions.chunks, r,
       [&](Inner<Quad> x, std::size_t from, std::size_t to) {
-        return mine == 0 ? inner_slide_four<Full, Half>(x, at, out, from, to) : by_bar(x, from, to, 0u);
+        return mine == 0 ? slide(x, at, out, from, to) : by_bar(x, from, to, 0u);
       },
       [&](Inner<Quad> x, std::size_t from, std::size_t to, unsigned fresh) {
-        return fresh == every ? inner_slide_four<Full, Half>(x, at, out, from, to) : by_bar(x, from, to, fresh);
+        return fresh == every ? slide(x, at, out, from, to) : by_bar(x, from, to, fresh);
       },
       [&](Inner<Quad> x, std::size_t t, unsigned fresh) { return by_bar(x, t, t + 1, fresh); });
   window_watch::each_index<kFour>([&](auto g) {
@@ -490,7 +500,7 @@ void inner_walk(const lane_walk::TapList<K, 3>& taps, const lane_walk::LineList<
     };
     const auto with = [&]<std::uint64_t F, std::uint64_t H>() {
       each([&](const InnerTaps& at, const std::array<double*, kFour>& out, Inner<double>* const* records) {
-        inner_four<F, H>(at, out, records, len);
+        inner_four(at, out, records, len, &inner_slide_four<F, H>, (F != 0 ? 1u : 0u) | (H != 0 ? 2u : 0u));
       });
     };
     // Periods 2 and 3 (both windows afresh at every bar), 4 to 7 (the half
@@ -571,30 +581,30 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   }
   const lane_walk::LineList<K, 1> lines = lane_walk::lines_of<K, 1>(outputs);
   std::size_t last = 0;  // the last block's bars
-  // Two fused multiply-adds a bar: compiled for the processor's instruction
-  // where the build level has none.
-  fma_chain::flattened([&] {
-    for (std::size_t from = 0; from < bars; from += block) {
-      const std::size_t len = std::min(block, bars - from);
-      lane_walk::TapList<K, 3> in_taps;  // newest, leaving the full window, leaving the half window
-      lane_walk::LineList<K, 1> in_lines;
-      lane_walk::TapList<K, 2> out_taps;  // the difference entering, the oldest after it
-      lane_walk::LineList<K, 1> out_lines;
-      for (std::size_t j = 0; j < K; ++j) {
-        const double* const x = inputs[j][0].data() + from;
-        const std::uint64_t p = period(j);
-        in_taps[j] = {x + p, x, x + (p - (p >> 1))};
-        in_lines[j] = {d[j]};
-        out_taps[j] = {d[j], d[j] + 1 - static_cast<std::ptrdiff_t>(slots[j])};
-        out_lines[j] = {lines[j][0] + from};
-      }
-      inner_walk<K>(in_taps, in_lines, inner, inner_ptrs, len);
-      outer_walk<K>(out_taps, out_lines, outer, len);
-      last = len;
-      if (from + len < bars)
-        for (std::size_t j = 0; j < K; ++j) std::copy(d[j] + len - (slots[j] - 1), d[j] + len, diffs[j].data());
+  // The walks' loops are functions of their own, each flattened with its
+  // steps; the blocks around them are not flattened into this run, which
+  // every lane count compiles again (flattened, a batch form's unit took
+  // half again as long to compile, for no change in speed).
+  for (std::size_t from = 0; from < bars; from += block) {
+    const std::size_t len = std::min(block, bars - from);
+    lane_walk::TapList<K, 3> in_taps;  // newest, leaving the full window, leaving the half window
+    lane_walk::LineList<K, 1> in_lines;
+    lane_walk::TapList<K, 2> out_taps;  // the difference entering, the oldest after it
+    lane_walk::LineList<K, 1> out_lines;
+    for (std::size_t j = 0; j < K; ++j) {
+      const double* const x = inputs[j][0].data() + from;
+      const std::uint64_t p = period(j);
+      in_taps[j] = {x + p, x, x + (p - (p >> 1))};
+      in_lines[j] = {d[j]};
+      out_taps[j] = {d[j], d[j] + 1 - static_cast<std::ptrdiff_t>(slots[j])};
+      out_lines[j] = {lines[j][0] + from};
     }
-  });
+    inner_walk<K>(in_taps, in_lines, inner, inner_ptrs, len);
+    outer_walk<K>(out_taps, out_lines, outer, len);
+    last = len;
+    if (from + len < bars)
+      for (std::size_t j = 0; j < K; ++j) std::copy(d[j] + len - (slots[j] - 1), d[j] + len, diffs[j].data());
+  }
   for (std::size_t j = 0; j < K; ++j) {
     LaneState& r = *states[j];
     r.state1 = {inner[j].full.sum, inner[j].full.weighted_sum, inner[j].watches[0]};

@@ -146,6 +146,20 @@ struct Pairs {
   }
 }
 
+#ifdef __AVX__
+// Row g's element k to row k's element g: four lanes' four bars into four
+// bars of the lanes, and back.
+[[gnu::always_inline]] inline void turn(std::array<numeric::Quad, kQuad>& x) {
+  using numeric::v4d;
+  const v4d t0 = __builtin_shufflevector(x[0].v, x[1].v, 0, 4, 2, 6), t1 = __builtin_shufflevector(x[0].v, x[1].v, 1, 5, 3, 7);
+  const v4d t2 = __builtin_shufflevector(x[2].v, x[3].v, 0, 4, 2, 6), t3 = __builtin_shufflevector(x[2].v, x[3].v, 1, 5, 3, 7);
+  x[0].v = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  x[1].v = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  x[2].v = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  x[3].v = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+#endif
+
 // Bars [from, to) sliding every window, the scales of the values met into
 // `seen` where it is not null. The record, the pointers and the bars by
 // value, as lane_walk's pair_bars takes them.
@@ -161,6 +175,56 @@ template <bool Finds>
     out[q][0] = {dst[2 * q], dst[2 * q + 1]};
   }
   std::size_t t = from;
+#ifdef __AVX__
+  if (t + 4 <= to) {
+    // Four lanes in one vector of four, four bars a step: two pairs side by
+    // side leave half of each 256-bit operation idle, and their turns
+    // (two bars of a lane into a bar of a pair, and back) took the adder's
+    // ports as often as the sums did. A lane's four bars of a tap are one
+    // load, the four lanes' loads turned into a vector of lanes a bar; the
+    // trail part's move is formed before the turn, where it waits on
+    // nothing, so that three taps are turned rather than four.
+    using numeric::Quad;
+    const auto join = [&](auto field) __attribute__((always_inline)) {
+      return numeric::quad_of(r.pair[0].*field, r.pair[1].*field);
+    };
+    using L = Lane<numeric::Lanes<2>>;
+    Lane<Quad> q{join(&L::weight_sum), join(&L::lead_sum), join(&L::trail_sum), join(&L::multiplier),
+                 Quad::splat(0.0), {}};
+    for (; t + 4 <= to; t += 4) {
+      // Four lanes' entering values asked for ahead (the other taps follow
+      // them within the period): with the lines, more streams than the
+      // prefetchers keep ahead of. The pairs' loop, bound by its ports, was
+      // slower for the four instructions.
+#pragma GCC unroll 4
+      for (std::size_t g = 0; g < kQuad; ++g) __builtin_prefetch(src[0][g] + t + lane_walk::kFetchAhead);
+      const auto turned = [&](auto row) __attribute__((always_inline)) {
+        std::array<Quad, kQuad> a{row(0), row(1), row(2), row(3)};
+        turn(a);
+        return a;
+      };
+      const std::array<Quad, kQuad> y = turned([&](std::size_t g) { return Quad::load(src[0][g] + t); });
+      const std::array<Quad, kQuad> lead = turned([&](std::size_t g) { return Quad::load(src[1][g] + t); });
+      const std::array<Quad, kQuad> move = turned(
+          [&](std::size_t g) { return Quad::load(src[2][g] + t) - Quad::load(src[3][g] + t); });
+      std::array<Quad, kQuad> o;
+#pragma GCC unroll 4
+      for (std::size_t k = 0; k < 4; ++k) o[k] = core::step_moved(q, y[k], lead[k], move[k], q.multiplier);
+      turn(o);
+#pragma GCC unroll 4
+      for (std::size_t g = 0; g < kQuad; ++g) o[g].store(dst[g] + t);
+    }
+    const auto halves = [](const Quad& v) __attribute__((always_inline)) {
+      return std::array<numeric::Lanes<2>, 2>{numeric::Lanes<2>{{__builtin_shufflevector(v.v, v.v, 0, 1)}},
+                                              numeric::Lanes<2>{{__builtin_shufflevector(v.v, v.v, 2, 3)}}};
+    };
+    for (std::size_t h = 0; h < 2; ++h) {
+      r.pair[h].weight_sum = halves(q.weight_sum)[h];
+      r.pair[h].lead_sum = halves(q.lead_sum)[h];
+      r.pair[h].trail_sum = halves(q.trail_sum)[h];
+    }
+  }
+#endif
   for (; t + 2 <= to; t += 2) {
     lane_walk::detail::two_bars<true>(r.pair[0], in[0], out[0], t, full_step);
     lane_walk::detail::two_bars<true>(r.pair[1], in[1], out[1], t, full_step);
@@ -206,30 +270,54 @@ struct FourBars {
 
 // Bars [from, to) of a lane of period P whose window is summed afresh at
 // each bar and after the bar before: each average from the sums of the
-// window after the bar before, four bars at a time.
-template <std::uint64_t P>
+// window after the bar before, four bars at a time; the scale of the values
+// the window takes in into `scaling` where Scales, as it reads them.
+template <std::uint64_t P, bool Fetch, bool Scales>
 [[gnu::always_inline]] inline void short_bars(const double* y, const double* oldest, double f, double* out,
-                                              std::size_t from, std::size_t to) {
+                                              std::size_t from, std::size_t to, window_watch::Scaling& scaling) {
   std::size_t t = from;
   for (; t + 4 <= to; t += 4) {
+    if constexpr (Scales) scaling.add(numeric::abs(numeric::Quad::load(y + t)));
+    // A lane's chunk of a series of its own is a short stream, between
+    // those of the other three lanes: asked for a chunk ahead, the next is
+    // in the cache when the decisions and this loop come to it.
+    if constexpr (Fetch) __builtin_prefetch(y + t + window_watch::Chunks::kChunk, 0, 2);
     const numeric::Lanes<4> sum = core::sums_over(FourBars{oldest + t}, P - 1, P).weight_sum;
     (f * (sum + numeric::Lanes<4>::load(y + t))).store(out + t);
   }
-  for (; t < to; ++t) out[t] = f * (core::sums_over(oldest + t, P - 1, P).weight_sum + y[t]);
+  for (; t < to; ++t) {
+    if constexpr (Scales) scaling.add(std::fabs(y[t]));
+    out[t] = f * (core::sums_over(oldest + t, P - 1, P).weight_sum + y[t]);
+  }
 }
 
 // Bars [from, to) with every lane's window summed afresh at each bar: the
-// first from the sums carried in, the others as short_bars gives them.
+// first from the sums carried in, the others as short_bars gives them,
+// asking for each lane's next chunk ahead where `fetch`. The scales of what
+// the windows took in go into `seen` where it is not null: the decisions
+// read the chunk again for them, a tenth of its time over assets. Lanes
+// that read the same values (option sets of one period) share a scale.
 [[gnu::noinline, gnu::flatten]] inline Pairs quad_short(Pairs r, const QuadTaps& src,
                                                         const std::array<double*, kQuad>& dst, std::size_t from,
-                                                        std::size_t to) {
+                                                        std::size_t to, bool fetch, window_watch::Seen* seen) {
   r = quad_fresh(r, src, dst, from, (1u << kQuad) - 1);
   for (std::size_t g = 0; g < kQuad; ++g) {
+    std::size_t e = 0;
+    while (e < g && src[0][e] != src[0][g]) ++e;
+    const bool scales = seen != nullptr && e == g;
+    window_watch::Scaling scaling;
+    scaling.add(std::fabs(src[0][g][from]));
     Lane<numeric::Lanes<2>>& pair = r.pair[g / 2];
     const auto p = static_cast<std::uint64_t>(pair.count[g % 2]);
     const double f = pair.multiplier[g % 2];
-    if (p == 3) short_bars<3>(src[0][g], src[3][g], f, dst[g], from + 1, to);
-    else short_bars<4>(src[0][g], src[3][g], f, dst[g], from + 1, to);
+    const auto bars = [&]<std::uint64_t P>() __attribute__((always_inline)) {
+      if (fetch) short_bars<P, true, true>(src[0][g], src[3][g], f, dst[g], from + 1, to, scaling);
+      else if (scales) short_bars<P, false, true>(src[0][g], src[3][g], f, dst[g], from + 1, to, scaling);
+      else short_bars<P, false, false>(src[0][g], src[3][g], f, dst[g], from + 1, to, scaling);
+    };
+    if (p == 3) bars.template operator()<3>();
+    else bars.template operator()<4>();
+    if (seen != nullptr) seen->set(g, scales ? scaling.scale() : seen->scales[e]);
     const core::Sums<double> k = core::sums_over(src[3][g] + to, p - 1, p);
     pair.weight_sum.set(g % 2, k.weight_sum);
     pair.lead_sum.set(g % 2, k.lead_sum);
@@ -252,6 +340,10 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
   for (std::size_t g = 0; g < kQuad; ++g)
     for (std::size_t i = 0; i < 4; ++i) src[i][g] = taps[g][i];
   lane_walk::detail::Decisions<Watched, kQuad, 1, 4, Lane<double>> decisions(taps, states, run);
+  // Lanes of series of their own (assets) over runs longer than the cache
+  // keeps ask for their values ahead where each goes alone.
+  bool fetch = run >= 4 * window_watch::Chunks::kChunk;
+  for (std::size_t g = 1; g < kQuad; ++g) fetch = fetch && lane_walk::detail::reads_first(taps, g);
   const Pairs start{{lane_walk::gather<2, Lane>(states), lane_walk::gather<2, Lane>(states + 2)}};
   // What a chunk's first run left, where it slid every window over all its
   // bars (before the decisions settle it).
@@ -267,8 +359,10 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
     }
   };
   const auto fresh = [&](Pairs x, std::size_t t, unsigned mask) { return quad_fresh(x, src, out, t, mask); };
-  const auto every = [&](Pairs x, std::size_t from, std::size_t to, unsigned mask) {
-    if (mask == (1u << kQuad) - 1) return quad_short(x, src, out, from, to);
+  const auto every = [&]<class... Seen>(Pairs x, std::size_t from, std::size_t to, unsigned mask, Seen&... seen) {
+    window_watch::Seen* found = nullptr;
+    ((found = &seen), ...);
+    if (mask == (1u << kQuad) - 1) return quad_short(x, src, out, from, to, fetch, found);
     for (std::size_t t = from; t < to; ++t) x = quad_fresh(x, src, out, t, mask);
     return x;
   };
@@ -380,13 +474,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     every_full = every_full && weights(j).period >= 3;
     every_short = every_short && weights(j).period < 3;
   }
+  // Groups of four lanes that all keep their sums go as quad_pass takes
+  // them, so that the full step's walk is compiled for one and two lanes
+  // alone.
   if constexpr (K % kQuad == 0) {
-    bool quads = true;
-    for (std::size_t j = 0; j < K; ++j) {
-      const std::uint64_t p = weights(j).period;
-      quads = quads && p >= 3;
-    }
-    if (quads) {
+    if (every_full) {
       const auto lines = lane_walk::lines_of<K, 1>(outputs);
       const std::size_t run = lane_walk::run_of<K>(outputs);
       for (std::size_t j = 0; j < K; j += kQuad) {
@@ -400,8 +492,9 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       }
       return;
     }
+  } else {
+    if (every_full) return walk(full_step);
   }
-  if (every_full) return walk(full_step);
   if (every_short) {
     const std::size_t run = lane_walk::run_of<K>(outputs);
     for (std::size_t j = 0; j < K; ++j) short_lane(*states[j], taps[j][0], outputs[j][0].data(), run);
