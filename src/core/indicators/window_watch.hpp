@@ -1094,6 +1094,27 @@ struct Seen {
   }
 };
 
+// Bars [t, c.to) of chunk c through its events, none of which before bar t
+// names a window of the loop's (t the chunk's first bar, or where a loop
+// run again stood): every window sliding but those summed afresh at every
+// bar, and after each event's bar the windows it names taken afresh.
+template <class S, class Plain, class Every, class Fresh>
+[[gnu::always_inline]] inline S events_from(S s, std::size_t t, const Chunk& c, std::span<const Event> events,
+                                            Plain& plain, Every& every, Fresh& fresh) {
+  unsigned e = c.every;
+  for (const Event& ev : events) {
+    if (ev.bar > t) s = e != 0 ? every(s, t, ev.bar, e) : plain(s, t, ev.bar);
+    e = ev.every;
+    t = ev.bar;
+    if (ev.fresh != 0) {
+      s = fresh(s, t, e | ev.fresh);
+      ++t;
+    }
+  }
+  if (c.to > t) s = e != 0 ? every(s, t, c.to, e) : plain(s, t, c.to);
+  return s;
+}
+
 // A chunk's bars through its events: every window sliding but those summed
 // afresh at every bar, and after each event's bar the windows it names
 // taken afresh. A loop that can take a chunk's events in one call of its
@@ -1107,19 +1128,7 @@ template <class S, class Plain, class Every, class Fresh>
   if constexpr (std::is_invocable_r_v<S, Plain&, S, const Chunk&, std::span<const Event>>) {
     return plain(s, c, events);
   } else {
-    std::size_t t = c.from;
-    unsigned e = c.every;
-    for (const Event& ev : events) {
-      if (ev.bar > t) s = e != 0 ? every(s, t, ev.bar, e) : plain(s, t, ev.bar);
-      e = ev.every;
-      t = ev.bar;
-      if (ev.fresh != 0) {
-        s = fresh(s, t, e | ev.fresh);
-        ++t;
-      }
-    }
-    if (c.to > t) s = e != 0 ? every(s, t, c.to, e) : plain(s, t, c.to);
-    return s;
+    return events_from(s, c.from, c, events, plain, every, fresh);
   }
 }
 

@@ -247,8 +247,8 @@ void pass(const Group<Taps, Lines>& g, R<double>* const* states, std::size_t run
   const auto again = [&](Pairs<R> x, const window_watch::Chunk& c, std::span<const window_watch::Event> events) {
     bool slides = passes && c.every == 0;
     for (const window_watch::Event& ev : events) slides = slides && ev.every == 0;
-    if constexpr (!passes) return lane_walk::detail::events_from(x, c.from, c, events, plain, every, one);
-    if (passed.from != c.from || !slides) return lane_walk::detail::events_from(x, c.from, c, events, plain, every, one);
+    if constexpr (!passes) return window_watch::events_from(x, c.from, c, events, plain, every, one);
+    if (passed.from != c.from || !slides) return window_watch::events_from(x, c.from, c, events, plain, every, one);
     for (std::size_t q = 0; q < 2; ++q) {
       const auto mine = [&](const window_watch::Event& ev) { return (ev.fresh >> (2 * q)) & 3u; };
       std::size_t first = c.to;

@@ -357,27 +357,6 @@ struct Passed {
   }
 };
 
-// Bars [t, c.to) of chunk c through its events, none of which before bar t
-// names a window of the loop's, as window_watch::through_events takes a
-// chunk's bars (plain, every and fresh as there).
-template <class S, class Plain, class Every, class Fresh>
-[[gnu::always_inline]] inline S events_from(S s, std::size_t t, const window_watch::Chunk& c,
-                                            std::span<const window_watch::Event> events, Plain& plain, Every& every,
-                                            Fresh& fresh) {
-  unsigned e = c.every;
-  for (const window_watch::Event& ev : events) {
-    if (ev.bar > t) s = e != 0 ? every(s, t, ev.bar, e) : plain(s, t, ev.bar);
-    e = ev.every;
-    t = ev.bar;
-    if (ev.fresh != 0) {
-      s = fresh(s, t, e | ev.fresh);
-      ++t;
-    }
-  }
-  if (c.to > t) s = e != 0 ? every(s, t, c.to, e) : plain(s, t, c.to);
-  return s;
-}
-
 // Callables as one, each call going to the one that takes its arguments.
 template <class... F>
 struct Overloads : F... {
@@ -1076,7 +1055,7 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
     std::size_t t = c.from;
     if constexpr (!std::is_void_v<FinderOf<W, Taps>>)
       if (!events.empty()) std::tie(x, t) = passed.resume(x, c.from, events.front().bar, [](const P& r) { return r; });
-    return events_from(x, t, c, events, slide, every_bars, fresh);
+    return window_watch::events_from(x, t, c, events, slide, every_bars, fresh);
   };
   P s = window_watch::drive(decisions.chunks, gather<G, R>(records), Overloads{slide, again}, every_bars, fresh);
   scatter<G, R>(s, records);
