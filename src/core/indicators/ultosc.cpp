@@ -161,48 +161,7 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
       if constexpr (sizeof...(Seen) != 0) scaling.add(magnitude(in));
       if (tr != nullptr) in.tr.store(tr + j);
       if (bp != nullptr) in.bp.store(bp + j);
-      std::array<Quad, 3> sums_bp, sums_tr;
-      window_watch::each_index<3>([&]<std::size_t W>(std::integral_constant<std::size_t, W>)
-                                      __attribute__((always_inline)) {
-        const std::uint64_t p = periods[W];
-        double& sum_bp = k.sums.sum(0, W);
-        double& sum_tr = k.sums.sum(1, W);
-        if (((fresh >> W) & 1u) != 0) {
-          // From 0, oldest first, as fresh_sums adds them.
-          Pressure<Quad> f{Quad::splat(0.0), Quad::splat(0.0)};
-          for (std::uint64_t age = p - 1; age > 0; --age) {
-            const Pressure<Quad> t = four(i - static_cast<std::ptrdiff_t>(age));
-            f.bp = f.bp + t.bp;
-            f.tr = f.tr + t.tr;
-          }
-          f.bp = f.bp + in.bp;
-          f.tr = f.tr + in.tr;
-          sums_bp[W] = f.bp;
-          sums_tr[W] = f.tr;
-          sum_bp = f.bp[3];
-          sum_tr = f.tr[3];
-        } else {
-          const Pressure<Quad> out = four(i - static_cast<std::ptrdiff_t>(p));
-          const Quad dbp = in.bp - out.bp, dtr = in.tr - out.tr;
-          std::array<double, 4> xbp, xtr;
-          window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
-            sum_bp = sum_bp + dbp[q];
-            sum_tr = sum_tr + dtr[q];
-            xbp[q] = sum_bp;
-            xtr[q] = sum_tr;
-          });
-          sums_bp[W] = numeric::quad_of(xbp);
-          sums_tr[W] = numeric::quad_of(xtr);
-        }
-      });
-      if (osc != nullptr) {
-        // As Sums::value, four bars to each operation.
-        const Quad medium = Quad::splat(2.0) * sums_bp[1] / sums_tr[1];
-        const Quad short_ratio = Quad::splat(4.0) * sums_bp[0] / sums_tr[0];
-        missing_bars::within((sums_bp[2] / sums_tr[2] + (medium + short_ratio)) * Quad::splat(14.285714285714286),
-                             0.0, 100.0)
-            .store(osc + j);
-      }
+      four_bars(k.sums, periods, fresh, i, in, four, osc != nullptr ? osc + j : nullptr);
     }
     if (j > from) k.prev_close = close[j - 1];
     for (; j < to; ++j) {

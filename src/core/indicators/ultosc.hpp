@@ -185,6 +185,61 @@ template <class T = double, class Value>
   return s;
 }
 
+// Bars i .. i + 3 of the three windows over entries four(i) (a
+// Pressure<numeric::Quad> of four bars), `in` = four(i) those entering: the
+// windows in `fresh` summed afresh side by side from 0, oldest first, as
+// fresh_sums adds them, the others slid, their sums' additions bar by bar
+// as `move` adds them; the four bars' oscillator into osc (unless null),
+// four bars to each operation, as Sums::value forms it (a bar at a time its
+// three divisions took two turns of the divider, four bars' take three).
+template <class Four>
+[[gnu::always_inline]] inline void four_bars(Sums<double>& sums, const std::array<std::uint64_t, 3>& periods,
+                                             unsigned fresh, std::ptrdiff_t i, const Pressure<numeric::Quad>& in,
+                                             const Four& four, double* osc) {
+  using numeric::Quad;
+  std::array<Quad, 3> sums_bp, sums_tr;
+  // Each window by its constant index, so that its sums stay in registers
+  // for the quotients.
+  window_watch::each_index<3>([&]<std::size_t W>(std::integral_constant<std::size_t, W>) __attribute__((always_inline)) {
+    const std::uint64_t p = periods[W];
+    double& sum_bp = sums.sum(0, W);
+    double& sum_tr = sums.sum(1, W);
+    if (((fresh >> W) & 1u) != 0) {
+      Pressure<Quad> f{Quad::splat(0.0), Quad::splat(0.0)};
+      for (std::uint64_t age = p - 1; age > 0; --age) {
+        const Pressure<Quad> t = four(i - static_cast<std::ptrdiff_t>(age));
+        f.bp = f.bp + t.bp;
+        f.tr = f.tr + t.tr;
+      }
+      f.bp = f.bp + in.bp;
+      f.tr = f.tr + in.tr;
+      sums_bp[W] = f.bp;
+      sums_tr[W] = f.tr;
+      sum_bp = f.bp[3];
+      sum_tr = f.tr[3];
+    } else {
+      const Pressure<Quad> out = four(i - static_cast<std::ptrdiff_t>(p));
+      const Quad dbp = in.bp - out.bp, dtr = in.tr - out.tr;
+      std::array<double, 4> xbp, xtr;
+      window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
+        sum_bp = sum_bp + dbp[q];
+        sum_tr = sum_tr + dtr[q];
+        xbp[q] = sum_bp;
+        xtr[q] = sum_tr;
+      });
+      sums_bp[W] = numeric::quad_of(xbp);
+      sums_tr[W] = numeric::quad_of(xtr);
+    }
+  });
+  if (osc != nullptr) {
+    const Quad medium = Quad::splat(2.0) * sums_bp[1] / sums_tr[1];
+    const Quad short_ratio = Quad::splat(4.0) * sums_bp[0] / sums_tr[0];
+    missing_bars::within((sums_bp[2] / sums_tr[2] + (medium + short_ratio)) * Quad::splat(14.285714285714286), 0.0,
+                         100.0)
+        .store(osc);
+  }
+}
+
 // m bars of a batch on state `s`, whose windows are (short, medium, the
 // ring's capacity), as batch_indicator steps them: osc[i], tr[i] and bp[i],
 // each unless null, take bar i's values.

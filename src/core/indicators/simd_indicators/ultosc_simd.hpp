@@ -193,48 +193,7 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
         if constexpr (sizeof...(Seen) != 0) scaling.add(ultosc::magnitude(in));
         if (out_tr != nullptr) in.tr.store(out_tr + j);
         if (out_bp != nullptr) in.bp.store(out_bp + j);
-        std::array<Quad, 3> sums_bp, sums_tr;
-        // Each window by its constant index, so that its sums stay in
-        // registers for the quotients.
-        window_watch::each_index<3>([&]<std::size_t W>(std::integral_constant<std::size_t, W>)
-                                        __attribute__((always_inline)) {
-          const std::uint64_t p = periods[W];
-          double& sum_bp = k.sums.sum(0, W);
-          double& sum_tr = k.sums.sum(1, W);
-          if (((fresh >> W) & 1u) != 0) {
-            // From 0, oldest first, as fresh_sums adds them.
-            Pressure<Quad> f{Quad::splat(0.0), Quad::splat(0.0)};
-            for (std::uint64_t age = p; age-- > 0;) {
-              const Pressure<Quad> t = four(i - static_cast<std::ptrdiff_t>(age));
-              f.bp = f.bp + t.bp;
-              f.tr = f.tr + t.tr;
-            }
-            sums_bp[W] = f.bp;
-            sums_tr[W] = f.tr;
-            sum_bp = f.bp[3];
-            sum_tr = f.tr[3];
-          } else {
-            const Pressure<Quad> out = four(i - static_cast<std::ptrdiff_t>(p));
-            const Quad dbp = in.bp - out.bp, dtr = in.tr - out.tr;
-            std::array<double, 4> xbp, xtr;
-            window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
-              sum_bp = sum_bp + dbp[q];
-              sum_tr = sum_tr + dtr[q];
-              xbp[q] = sum_bp;
-              xtr[q] = sum_tr;
-            });
-            sums_bp[W] = numeric::quad_of(xbp);
-            sums_tr[W] = numeric::quad_of(xtr);
-          }
-        });
-        if (osc != nullptr) {
-          // As Sums::value, four bars to each operation.
-          const Quad medium = Quad::splat(2.0) * sums_bp[1] / sums_tr[1];
-          const Quad short_ratio = Quad::splat(4.0) * sums_bp[0] / sums_tr[0];
-          missing_bars::within((sums_bp[2] / sums_tr[2] + (medium + short_ratio)) * Quad::splat(14.285714285714286),
-                               0.0, 100.0)
-              .store(osc + j);
-        }
+        ultosc::four_bars(k.sums, periods, fresh, i, in, four, osc != nullptr ? osc + j : nullptr);
       }
       for (; j < to; ++j) {
         const auto i = static_cast<std::ptrdiff_t>(j);
