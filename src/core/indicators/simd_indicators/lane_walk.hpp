@@ -699,6 +699,11 @@ concept Watches = Decides<W, R, Taps> && requires(R& r, const R& c, const std::a
 template <class W, class R, std::size_t Taps, std::size_t Lines>
 concept RunsAlone = requires(R& r, const std::array<const double*, Taps>& at, const std::array<double*, Lines>& out,
                              std::size_t run) { W::alone(r, at, out, run); };
+// Whether W runs every lane so (`always_alone`): a description whose own
+// loop does more a bar than the pairs' walk can (four quotients to a
+// division), where lanes in pairs cost more than the separate calls.
+template <class W>
+concept AlwaysAlone = requires { requires W::always_alone; };
 
 namespace detail {
 
@@ -1182,7 +1187,7 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
     for (std::size_t k = 0; k < N; ++k)
       every_bar = every_bar || watch_of::span<W>(*states[j], k) <= window_watch::kShort;
     if constexpr (RunsAlone<W, R<double>, Taps, Lines>)
-      if (every_bar) {
+      if (every_bar || AlwaysAlone<W>) {
         W::alone(*states[j], taps[j], lines[j], run);
         continue;
       }

@@ -56,6 +56,11 @@ struct Watched {
     if ((due & 2u) != 0) s.long_sum = vosc::afresh(at[2] + 1, span(like, 1));
     return vosc::fresh(s.short_sum, s.long_sum, s.inv_short, s.inv_long);
   }
+  // Every lane alone: the one-series loop stores its averages and forms
+  // their quotients four to a vector, which pairs of lanes do a bar at a
+  // time (16 equal sets over 2,000 bars cost 1.09 times their separate
+  // calls in pairs).
+  static constexpr bool always_alone = true;
   // A short window summed afresh at every bar: the one-series loop, whose
   // values the lane's step gives bit for bit. In pairs the walk took each
   // such bar as the step and then the refresh, every line of both lanes
