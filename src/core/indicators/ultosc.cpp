@@ -118,27 +118,7 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
     k.prev_close = close[j];
     if (tr != nullptr) tr[j] = in.tr;
     if (bp != nullptr) bp[j] = in.bp;
-    // Each window by its constant index (window_watch::each_index), so that
-    // its sums stay in registers for the oscillator's paired loads.
-    window_watch::each_index<3>([&]<std::size_t W>(std::integral_constant<std::size_t, W>)
-                                    __attribute__((always_inline)) {
-      const std::uint64_t p = periods[W];
-      const auto span = static_cast<std::ptrdiff_t>(p);
-      double& sum_bp = k.sums.sum(0, W);
-      double& sum_tr = k.sums.sum(1, W);
-      if (((fresh >> W) & 1u) != 0) {
-        const Pressure<double> f = fresh_sums(p, [&](std::uint64_t q) {
-          return q + 1 == p ? in : term(i + 1 - span + static_cast<std::ptrdiff_t>(q));
-        });
-        sum_bp = f.bp;
-        sum_tr = f.tr;
-      } else {
-        const Pressure<double> out = term(i - span);
-        sum_bp = sum_bp + (in.bp - out.bp);
-        sum_tr = sum_tr + (in.tr - out.tr);
-      }
-    });
-    if (osc != nullptr) osc[j] = k.sums.value();
+    one_bar(k.sums, periods, fresh, i, in, term, osc != nullptr ? osc + j : nullptr);
     return in;
   };
   // Bars [from, to), the windows in `fresh` summed afresh at each (those of
@@ -196,20 +176,20 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
   std::uint64_t slot = (first_slot + (m - kept) % cap) % cap;
   for (std::size_t i = m - kept; i < m;) {
     const std::size_t end = i + static_cast<std::size_t>(std::min<std::uint64_t>(m - i, cap - slot));
-    const auto one_bar = [&] {
+    const auto write_one = [&] {
       const Pressure<double> p = term(static_cast<std::ptrdiff_t>(i));
       write_bp[slot] = p.bp;
       write_tr[slot] = p.tr;
       ++i;
       ++slot;
     };
-    while (i < end && static_cast<std::ptrdiff_t>(i) < first) one_bar();
+    while (i < end && static_cast<std::ptrdiff_t>(i) < first) write_one();
     for (; i + 4 <= end; i += 4, slot += 4) {
       const Pressure<Quad> p = four(static_cast<std::ptrdiff_t>(i));
       p.bp.store(write_bp + slot);
       p.tr.store(write_tr + slot);
     }
-    while (i < end) one_bar();
+    while (i < end) write_one();
     if (slot == cap) slot = 0;
   }
   ring.resume_at(slot);

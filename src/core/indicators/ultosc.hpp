@@ -185,6 +185,36 @@ template <class T = double, class Value>
   return s;
 }
 
+// Bar i of the three windows over entries term(i) (a Pressure<double>),
+// `in` = term(i) the one entering: the windows in `fresh` summed afresh
+// over their window after it, oldest first, the others slid as `move`
+// slides them; the bar's oscillator into *osc (unless null).
+template <class Term>
+[[gnu::always_inline]] inline void one_bar(Sums<double>& sums, const std::array<std::uint64_t, 3>& periods,
+                                           unsigned fresh, std::ptrdiff_t i, const Pressure<double>& in,
+                                           const Term& term, double* osc) {
+  // Each window by its constant index (window_watch::each_index), so that
+  // its sums stay in registers for the oscillator's paired loads.
+  window_watch::each_index<3>([&]<std::size_t W>(std::integral_constant<std::size_t, W>) __attribute__((always_inline)) {
+    const std::uint64_t p = periods[W];
+    const auto span = static_cast<std::ptrdiff_t>(p);
+    double& sum_bp = sums.sum(0, W);
+    double& sum_tr = sums.sum(1, W);
+    if (((fresh >> W) & 1u) != 0) {
+      const Pressure<double> f = fresh_sums(p, [&](std::uint64_t q) {
+        return q + 1 == p ? in : term(i + 1 - span + static_cast<std::ptrdiff_t>(q));
+      });
+      sum_bp = f.bp;
+      sum_tr = f.tr;
+    } else {
+      const Pressure<double> out = term(i - span);
+      sum_bp = sum_bp + (in.bp - out.bp);
+      sum_tr = sum_tr + (in.tr - out.tr);
+    }
+  });
+  if (osc != nullptr) *osc = sums.value();
+}
+
 // Bars i .. i + 3 of the three windows over entries four(i) (a
 // Pressure<numeric::Quad> of four bars), `in` = four(i) those entering: the
 // windows in `fresh` summed afresh side by side from 0, oldest first, as

@@ -201,24 +201,7 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
         if constexpr (sizeof...(Seen) != 0) scaling.add(ultosc::magnitude(in));
         if (out_tr != nullptr) out_tr[j] = in.tr;
         if (out_bp != nullptr) out_bp[j] = in.bp;
-        window_watch::each_index<3>([&]<std::size_t W>(std::integral_constant<std::size_t, W>)
-                                        __attribute__((always_inline)) {
-          const std::uint64_t p = periods[W];
-          const auto span = static_cast<std::ptrdiff_t>(p);
-          double& sum_bp = k.sums.sum(0, W);
-          double& sum_tr = k.sums.sum(1, W);
-          if (((fresh >> W) & 1u) != 0) {
-            const Pressure<double> f = ultosc::fresh_sums(
-                p, [&](std::uint64_t q) { return term(i + 1 - span + static_cast<std::ptrdiff_t>(q)); });
-            sum_bp = f.bp;
-            sum_tr = f.tr;
-          } else {
-            const Pressure<double> out = term(i - span);
-            sum_bp = sum_bp + (in.bp - out.bp);
-            sum_tr = sum_tr + (in.tr - out.tr);
-          }
-        });
-        if (osc != nullptr) osc[j] = k.sums.value();
+        ultosc::one_bar(k.sums, periods, fresh, i, in, term, osc != nullptr ? osc + j : nullptr);
       }
       if constexpr (sizeof...(Seen) != 0) {
         const window_watch::Scale found = scaling.scale();
