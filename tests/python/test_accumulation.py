@@ -336,3 +336,35 @@ def test_state_classes():
     other = ind.chaikinmf.indicator(bars(40, 2), [9.0])[1]
     other.__setstate__({**before, "extra": "x"})
     assert other.__getstate__() == before
+
+
+def halted(n, seed):
+    """Bars of which some stretches of 1 to 20 did not trade: each price the
+    close before, volume 0."""
+    high, low, close, volume = bars(n, seed)
+    rng = np.random.default_rng(seed + 100)
+    quiet = np.zeros(n, dtype=bool)
+    while quiet.mean() < 0.5:
+        start = int(rng.integers(1, n))
+        quiet[start:start + int(rng.integers(1, 21))] = True
+    for i in np.flatnonzero(quiet):
+        high[i] = low[i] = close[i] = close[i - 1]
+        volume[i] = 0.0
+    return [high, low, close, volume]
+
+
+@pytest.mark.parametrize("period", [1, 2, 3, 4, 14])
+def test_chaikinmf_asset_lanes_read_the_option_lanes_nan(period):
+    # A window without a traded bar reads the option lanes' NaN in an asset
+    # lane, bit for bit, beside a lane whose windows trade at other bars;
+    # every other bar the one-series value.
+    a, b = halted(700, 1), halted(650, 2)
+    assets = ind.chaikinmf.simd_by_assets([a, b], [float(period)])[0]
+    for lane, data in ((0, a), (1, b)):
+        got = np.asarray(assets[lane][0])
+        options = np.asarray(ind.chaikinmf.simd_by_options(data, [[period], [period + 1]])[0][0][0])
+        one = np.asarray(ind.chaikinmf.indicator(data, [float(period)])[0][0])
+        assert np.isnan(got).sum() > 20, "no window without a traded bar"
+        assert (got.view(np.uint64) == options.view(np.uint64)).all()
+        traded = ~np.isnan(one)
+        assert (got[traded].view(np.uint64) == one[traded].view(np.uint64)).all()

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -45,22 +46,32 @@ struct Carried {
 template <std::size_t K>
 using SimdState = Carried<Lanes<K>>;
 
-// A bar's quotients where a lane reads NaN: those over whether each lane's
-// window holds a traded bar (its volumes: cells p + t − k of the block's
-// rows, bar t of the block bar `at` of the run). Out of line, and a function
-// rather than a closure, which a walk never calls: such bars are rare, and
-// inlined the lookup would crowd the loop's registers. The sums by value, in
-// registers: through a reference the loop stored them at every bar.
+// A bar's quotients `value`, where a lane reads NaN, those over whether
+// each lane's window holds a traded bar (its volumes: cells p + t − k of the
+// block's rows, bar t of the block bar `at` of the run): a lane whose window
+// holds none reads the option lanes' NaN. Out of line, and a function rather
+// than a closure, which a walk never calls: inlined the lookup would crowd
+// the loop's registers. The quotients come in formed: their division again
+// cost such a bar more than the lookup. A window summed afresh at every bar
+// (p at most window_watch::kShort) has its few volumes looked at, both
+// lanes at once: on bars without a trade it reads NaN at most bars, and the
+// lookup, bar after bar, cost more than the bar.
 template <std::size_t G>
-[[gnu::noinline]] Lanes<G> traded_value(Carried<Lanes<G>> x, std::array<window_age::Asked, G>& asked,
+[[gnu::noinline]] Lanes<G> traded_value(Lanes<G> value, std::array<window_age::Asked, G>& asked,
                                         const Lanes<G>* volume, std::uint64_t p, std::int64_t at, std::size_t t) {
   numeric::Mask<G> traded;
-  for (std::size_t j = 0; j < G; ++j) {
-    const bool any = asked[j].holds(at, p, [&](std::uint64_t k) { return volume[p + t - k].p[0][j] != 0.0; });
-    traded.p[0][j] = any ? -1 : 0;
+  if (p <= window_watch::kShort) {
+    const Lanes<G> zero = Lanes<G>::zero();
+    traded = volume[p + t] != zero;
+    for (std::uint64_t k = 1; k < p; ++k) traded = traded | (volume[p + t - k] != zero);
+  } else {
+    for (std::size_t j = 0; j < G; ++j) {
+      const bool any = asked[j].holds(at, p, [&](std::uint64_t k) { return volume[p + t - k].p[0][j] != 0.0; });
+      traded.p[0][j] = any ? -1 : 0;
+    }
+    if constexpr (G == 1) traded.p[0][1] = traded.p[0][0];
   }
-  if constexpr (G == 1) traded.p[0][1] = traded.p[0][0];
-  return chaikinmf::value(x.mfv, x.volume, traded);
+  return numeric::select(traded, value, numeric::splat<Lanes<G>>(std::numeric_limits<double>::quiet_NaN()));
 }
 
 // One pass of G lanes over `run` bars, the cmf of every bar into `out`.
@@ -110,7 +121,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
           ahead.fetch(t);
           Lanes<G> value = chaikinmf::value(x.mfv, x.volume);
           if (numeric::any_set(value != value)) [[unlikely]]
-            value = traded_value<G>(x, *traded_ages, volume, p, static_cast<std::int64_t>(t0 + t), t);
+            value = traded_value<G>(value, *traded_ages, volume, p, static_cast<std::int64_t>(t0 + t), t);
           for (std::size_t j = 0; j < G; ++j) cells[j][t] = value.p[0][j];
           return x;
         });
