@@ -353,7 +353,7 @@ def halted(n, seed):
     return [high, low, close, volume]
 
 
-@pytest.mark.parametrize("period", [1, 2, 3, 4, 14])
+@pytest.mark.parametrize("period", [1, 2, 3, 4, 14, 16, 17, 25])
 def test_chaikinmf_asset_lanes_read_the_option_lanes_nan(period):
     # A window without a traded bar reads the option lanes' NaN in an asset
     # lane, bit for bit, beside a lane whose windows trade at other bars;

@@ -14,6 +14,7 @@
 // those of the one-series call (a NaN's sign apart).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -52,22 +53,27 @@ using SimdState = Carried<Lanes<K>>;
 // holds none reads the option lanes' NaN. Out of line, and a function rather
 // than a closure, which a walk never calls: inlined the lookup would crowd
 // the loop's registers. The quotients come in formed: their division again
-// cost such a bar more than the lookup. A window summed afresh at every bar
-// (p at most window_watch::kShort) has its few volumes looked at, both
-// lanes at once: on bars without a trade it reads NaN at most bars, and the
-// lookup, bar after bar, cost more than the bar.
+// cost such a bar more than the lookup. A window of at most kLooked bars has
+// its volumes looked at, both lanes at once, without a branch: on bars
+// without a trade such a window reads NaN at a bar in four or more, where
+// the lookup's branches on the ages, bar after bar, cost more than the bar.
+inline constexpr std::uint64_t kLooked = 16;
 template <std::size_t G>
 [[gnu::noinline]] Lanes<G> traded_value(Lanes<G> value, std::array<window_age::Asked, G>& asked,
                                         const Lanes<G>* volume, std::uint64_t p, std::int64_t at, std::size_t t) {
   numeric::Mask<G> traded;
-  if (p <= window_watch::kShort) {
+  if (p <= kLooked) {
     const Lanes<G> zero = Lanes<G>::zero();
     traded = volume[p + t] != zero;
     for (std::uint64_t k = 1; k < p; ++k) traded = traded | (volume[p + t - k] != zero);
   } else {
-    for (std::size_t j = 0; j < G; ++j) {
-      const bool any = asked[j].holds(at, p, [&](std::uint64_t k) { return volume[p + t - k].p[0][j] != 0.0; });
-      traded.p[0][j] = any ? -1 : 0;
+    // Only the lanes that read NaN: a window without a traded bar has sums
+    // of exactly 0 (or NaN), so a lane that reads a number trades.
+    traded = value == value;
+    for (unsigned nan = numeric::lane_bits(!traded); nan != 0; nan &= nan - 1) {
+      const auto j = static_cast<std::size_t>(std::countr_zero(nan));
+      if (asked[j].holds(at, p, [&](std::uint64_t k) { return volume[p + t - k].p[0][j] != 0.0; }))
+        traded.p[0][j] = -1;
     }
     if constexpr (G == 1) traded.p[0][1] = traded.p[0][0];
   }
