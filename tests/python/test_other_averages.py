@@ -194,3 +194,48 @@ def test_states_from_lanes_continue_like_one_series():
     _, single = ind.vwma.indicator([x, v], [10.0])
     more = [series(7, 3), series(7, 4) ** 2]
     assert np.array_equal(states[2].batch_indicator(more)[0], single.batch_indicator(more)[0])
+
+
+def halted_volumes(n, seed):
+    """Closes of a walk and volumes of which stretches of 1 to 20 bars are 0
+    (bars without a trade), one bar in five a thousand times the rest."""
+    rng = np.random.default_rng(seed)
+    close = series(n, seed) + 200.0
+    volume = rng.uniform(1e3, 1e4, n) * np.where(rng.random(n) < 0.2, 1e3, 1.0)
+    quiet = np.zeros(n, dtype=bool)
+    while quiet.mean() < 0.5:
+        start = int(rng.integers(0, n))
+        quiet[start:start + int(rng.integers(1, 21))] = True
+    volume[quiet] = 0.0
+    return [close, volume]
+
+
+@pytest.mark.parametrize("sets", [[[5.0]] * 4, [[14.0]] * 2 + [[9.0]] * 2, [[14.0], [9.0], [14.0], [14.0]]])
+def test_vwma_option_lanes_of_one_period_are_the_one_series_call(sets):
+    # Lanes of one series under one period share what their windows read;
+    # each lane's values and saved state stay those of its own call, where
+    # windows are taken afresh every few bars.
+    data = halted_volumes(3000, 5)
+    outs, states = ind.vwma.simd_by_options(data, sets)
+    more = halted_volumes(300, 6)
+    for options, out, state in zip(sets, outs, states):
+        want, single = ind.vwma.indicator(data, options)
+        assert out[0].view(np.uint64).tolist() == want[0].view(np.uint64).tolist()
+        assert state.__getstate__() == single.__getstate__()
+        assert (state.batch_indicator(more)[0].view(np.uint64) == single.batch_indicator(more)[0].view(np.uint64)).all()
+
+
+@pytest.mark.parametrize("spike_at", [700, 1500, 2990])
+def test_vwma_asset_lanes_alike_but_for_one_price_keep_their_own_windows(spike_at):
+    # Two assets trading the same volumes at the same prices but for one
+    # price a thousand times the rest: their windows are alike up to it, and
+    # only the second forgets it once it has left.
+    close, volume = halted_volumes(3000, 7)
+    spiked = close.copy()
+    spiked[spike_at] *= 1e3
+    assets = [[close, volume], [spiked, volume.copy()]]
+    outs, states = ind.vwma.simd_by_assets(assets, [14.0])
+    for data, out, state in zip(assets, outs, states):
+        want, single = ind.vwma.indicator(data, [14.0])
+        assert out[0].view(np.uint64).tolist() == want[0].view(np.uint64).tolist()
+        assert state.__getstate__() == single.__getstate__()

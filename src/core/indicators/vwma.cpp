@@ -315,9 +315,17 @@ void run_pair(std::array<Series, 2> lanes) {
     return p;
   };
   const auto product = [](const auto& x) { return numeric::abs(x[0] * x[1]); };
-  const auto magnitude =
-      std::tuple{window_watch::of(product, close_in[0], volume_in[0]), window_watch::Values{volume_in[0]},
-                 window_watch::of(product, close_in[1], volume_in[1]), window_watch::Values{volume_in[1]}};
+  const auto first = window_watch::of(product, close_in[0], volume_in[0]);
+  const auto second = window_watch::of(product, close_in[1], volume_in[1]);
+  // Two lanes of one series (option lanes under one period) read their
+  // products through one reading, as their volumes through one series: the
+  // decisions then find the second lane's windows alike the first's and
+  // take its bars from them, where they marked the same products against
+  // the same bounds twice, most of a chunk's cost on bars without a trade.
+  const bool one_series = close_in[0] == close_in[1] && volume_in[0] == volume_in[1];
+  using Products = decltype(first);
+  const auto magnitude = std::tuple<const Products&, window_watch::Values, const Products&, window_watch::Values>{
+      first, window_watch::Values{volume_in[0]}, one_series ? first : second, window_watch::Values{volume_in[1]}};
   State& a = lanes[0].state;
   State& b = lanes[1].state;
   const Pair r = window_watch::run<4, window_watch::Order::after>(
