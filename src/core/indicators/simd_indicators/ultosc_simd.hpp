@@ -181,10 +181,11 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
     const auto term = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
       return Pressure<double>{bp[i], tr[i]};
     };
-    // Bars [from, to), the windows in `fresh` summed afresh at each, the
-    // others slid; the scale of what they took in where asked.
-    const auto bars = [=]<class... Seen>(AloneCarried k, std::size_t from, std::size_t to, unsigned fresh,
-                                         Seen&... seen) {
+    // Bars [from, to), the windows fresh.four(j) and fresh.one(j) name
+    // summed afresh at each, the others slid; the scale of what they took
+    // in where asked.
+    const auto bars = [=]<class Fresh, class... Seen>(AloneCarried k, std::size_t from, std::size_t to,
+                                                      const Fresh& fresh, Seen&... seen) {
       [[maybe_unused]] window_watch::Scaling scaling;
       std::size_t j = from;
       for (; j + 4 <= to; j += 4) {
@@ -193,7 +194,7 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
         if constexpr (sizeof...(Seen) != 0) scaling.add(ultosc::magnitude(in));
         if (out_tr != nullptr) in.tr.store(out_tr + j);
         if (out_bp != nullptr) in.bp.store(out_bp + j);
-        ultosc::four_bars(k.sums, periods, fresh, i, in, four, osc != nullptr ? osc + j : nullptr);
+        ultosc::four_bars(k.sums, periods, fresh.four(j), i, in, four, osc != nullptr ? osc + j : nullptr);
       }
       for (; j < to; ++j) {
         const auto i = static_cast<std::ptrdiff_t>(j);
@@ -201,7 +202,7 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
         if constexpr (sizeof...(Seen) != 0) scaling.add(ultosc::magnitude(in));
         if (out_tr != nullptr) out_tr[j] = in.tr;
         if (out_bp != nullptr) out_bp[j] = in.bp;
-        ultosc::one_bar(k.sums, periods, fresh, i, in, term, osc != nullptr ? osc + j : nullptr);
+        ultosc::one_bar(k.sums, periods, fresh.one(j), i, in, term, osc != nullptr ? osc + j : nullptr);
       }
       if constexpr (sizeof...(Seen) != 0) {
         const window_watch::Scale found = scaling.scale();
@@ -211,19 +212,13 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
       }
       return k;
     };
-    const auto plain = [=]<class... Seen>(AloneCarried k, std::size_t from, std::size_t to, Seen&... seen) {
-      return bars(k, from, to, 0u, seen...);
-    };
-    const auto careful = [=]<class... Seen>(AloneCarried k, std::size_t from, std::size_t to, unsigned fresh,
-                                            Seen&... seen) { return bars(k, from, to, fresh, seen...); };
     const auto magnitude = [](const auto& x) __attribute__((always_inline)) {
       using T = std::remove_cvref_t<decltype(x[0])>;
       return ultosc::magnitude(Pressure<T>{x[0], x[1]});
     };
     const auto all = window_watch::of(magnitude, bp, tr);
     AloneCarried c{r};
-    c = window_watch::run<3, window_watch::Order::after>(c, {&r.of(0), &r.of(1), &r.of(2)}, periods, run,
-                                                         std::tie(all, all, all), plain, careful);
+    c = ultosc::ruled(c, {&r.of(0), &r.of(1), &r.of(2)}, periods, run, all, bars);
     static_cast<ultosc::Sums<double>&>(r) = c.sums;
   }
 };
