@@ -236,8 +236,9 @@ def _bits(x):
 # together (a window of zeros every few bars) and a window summed afresh at
 # every bar beside it, over several of the loop's chunks: the one call gives
 # what an asset lane of a pair gives (the pairs decide and step bar by bar),
-# what the same bars streamed in pieces of 5 give, and what its option lane
-# beside another set gives, every line and the state bit for bit.
+# what the same bars streamed in pieces of 5 give, and what each of its
+# option lanes beside other sets gives (the later lanes of equal sets take
+# the first one's decisions), every line and the state bit for bit.
 RARE_TRADES = [
     ("sparse", [1.0, 2.0, 4.0]),
     ("sparse", [2.0, 4.0, 8.0]),
@@ -262,14 +263,16 @@ def test_ultosc_windows_taken_afresh_every_few_bars_on_every_path(kind, opts):
     whole, state = m.indicator(data, opts, flags)
     other = _rare_trades(n - 11, 4, kind)
     assets, asset_states = m.simd_by_assets([other, data], opts, flags)
-    sets, set_states = m.simd_by_options(data, [[2.0, 3.0, 7.0], opts], flags)
+    sets, set_states = m.simd_by_options(data, [[2.0, 3.0, 7.0], opts, [1.0, 2.0, 3.0], opts], flags)
     outs, streamed = m.indicator([x[:head] for x in data], opts, flags)
     pieces = [list(o) for o in outs]
     for at in range(head, n, 5):
         for acc, o in zip(pieces, streamed.batch_indicator([x[at:at + 5] for x in data], flags)):
             acc.extend(o)
     for k, line in enumerate(whole):
-        for form, got in (("asset lane", assets[1][k]), ("option lane", sets[1][k]), ("streamed", pieces[k])):
+        lanes = [(f"option lane {j}", sets[j][k]) for j in (1, 3)]
+        for form, got in [("asset lane", assets[1][k]), ("streamed", pieces[k])] + lanes:
             assert np.array_equal(_bits(got), _bits(line)), f"{kind} {opts}, {form}, line {k}"
-    for form, s in (("asset lane", asset_states[1]), ("option lane", set_states[1]), ("streamed", streamed)):
+    lanes = [(f"option lane {j}", set_states[j]) for j in (1, 3)]
+    for form, s in [("asset lane", asset_states[1]), ("streamed", streamed)] + lanes:
         assert s.__getstate__() == state.__getstate__(), f"{kind} {opts}, {form}'s state"

@@ -394,13 +394,19 @@ template <class S, class Bars>
 // window_watch::run<3, Order::after> runs them, each chunk before its
 // decisions, but a chunk's events in one call of bars(s, from, to, fresh),
 // `fresh` a ChunkFresh; else bars(s, from, to, SameFresh{windows}[, seen]).
+// The decisions taken go into `record` where given; where `replay` is
+// given they are its, recorded over the same magnitudes from the same
+// watches and spans.
 template <class S, class Of, class Bars>
 S ruled(S s, const std::array<window_watch::Watch*, 3>& watches, const std::array<std::uint64_t, 3>& periods,
-        std::size_t n, const Of& all, const Bars& bars) {
+        std::size_t n, const Of& all, const Bars& bars, window_watch::Chunks::Script* record = nullptr,
+        const window_watch::Chunks::Script* replay = nullptr) {
   namespace ww = window_watch;
   ww::Chunks chunks(n);
   const ww::Source source = ww::source_of(all);
   for (std::size_t k = 0; k < 3; ++k) chunks.add(*watches[k], periods[k], source);
+  chunks.record(record);
+  chunks.replay(replay);
   const auto plain = [bars]<class... Seen>(S k, std::size_t from, std::size_t to, Seen&... seen) {
     return bars(k, from, to, SameFresh{0u}, seen...);
   };
