@@ -194,3 +194,85 @@ def test_ultosc_stays_within_0_and_100_on_inconsistent_bars():
     for form in (one, lanes, assets):
         assert np.array_equal(form, one) and np.all((form >= 0.0) & (form <= 100.0))
     assert one.min() == 0.0 or one.max() == 100.0
+
+
+def _rare_trades(n, seed, kind):
+    """High, low and close of n bars whose windows leave their sums to the
+    rule every few bars: `sparse` 0 but every 7th bar; `halts` stretches of
+    1 to 20 bars without a trade (every price the previous close) over 60 %
+    of the bars; `decay` runs of 30 bars each 2048 times below the one
+    before, one every 500 bars; `sparse nan` sparse with a NaN close, after
+    which a window summed afresh at every bar keeps it."""
+    high, low, close = hlc(n, seed)
+    rng = np.random.default_rng(seed + 100)
+    level = 200.0
+    high, low, close = high + level, low + level, close + level
+    if kind.startswith("sparse"):
+        keep = np.arange(n) % 7 == 0
+        high, low, close = (np.where(keep, x, 0.0) for x in (high, low, close))
+        if kind == "sparse nan":
+            close[2 * n // 3 + 1] = np.nan
+    elif kind == "halts":
+        quiet = np.zeros(n, dtype=bool)
+        while quiet.mean() < 0.6:
+            start = rng.integers(1, n)
+            quiet[start:start + rng.integers(1, 21)] = True
+        for i in np.flatnonzero(quiet):
+            high[i] = low[i] = close[i] = close[i - 1]
+    elif kind == "decay":
+        factor = np.ones(n)
+        for start in range(250, n, 500):
+            run = slice(start, min(n, start + 30))
+            factor[run] = 2048.0 ** -np.arange(1, run.stop - run.start + 1)
+        high, low, close = high * factor, low * factor, close * factor
+    return [np.ascontiguousarray(x) for x in (high, low, close)]
+
+
+def _bits(x):
+    return np.asarray(x, dtype=float).view(np.uint64)
+
+
+# A window taken afresh at one of four bars that the one-series loop runs
+# together (a window of zeros every few bars) and a window summed afresh at
+# every bar beside it, over several of the loop's chunks: the one call gives
+# what an asset lane of a pair gives (the pairs decide and step bar by bar),
+# what the same bars streamed in pieces of 5 give, and what each of its
+# option lanes beside other sets gives (the later lanes of equal sets take
+# the first one's decisions), every line and the state bit for bit.
+RARE_TRADES = [
+    ("sparse", [1.0, 2.0, 4.0]),
+    ("sparse", [2.0, 4.0, 8.0]),
+    ("sparse", [1.0, 1.0, 5.0]),
+    ("sparse", [4.0, 5.0, 6.0]),
+    ("halts", [1.0, 2.0, 4.0]),
+    ("halts", [2.0, 4.0, 8.0]),
+    ("halts", [3.0, 6.0, 12.0]),
+    ("halts", [5.0, 10.0, 20.0]),
+    ("decay", [2.0, 4.0, 8.0]),
+    ("decay", [3.0, 6.0, 12.0]),
+    ("sparse nan", [1.0, 2.0, 4.0]),
+    ("sparse nan", [3.0, 5.0, 9.0]),
+]
+
+
+@pytest.mark.parametrize("kind,opts", RARE_TRADES)
+def test_ultosc_windows_taken_afresh_every_few_bars_on_every_path(kind, opts):
+    m, n, head = ind.ultosc, 3000, 1203
+    data = _rare_trades(n, 3, kind)
+    flags = [True, True]
+    whole, state = m.indicator(data, opts, flags)
+    other = _rare_trades(n - 11, 4, kind)
+    assets, asset_states = m.simd_by_assets([other, data], opts, flags)
+    sets, set_states = m.simd_by_options(data, [[2.0, 3.0, 7.0], opts, [1.0, 2.0, 3.0], opts], flags)
+    outs, streamed = m.indicator([x[:head] for x in data], opts, flags)
+    pieces = [list(o) for o in outs]
+    for at in range(head, n, 5):
+        for acc, o in zip(pieces, streamed.batch_indicator([x[at:at + 5] for x in data], flags)):
+            acc.extend(o)
+    for k, line in enumerate(whole):
+        lanes = [(f"option lane {j}", sets[j][k]) for j in (1, 3)]
+        for form, got in [("asset lane", assets[1][k]), ("streamed", pieces[k])] + lanes:
+            assert np.array_equal(_bits(got), _bits(line)), f"{kind} {opts}, {form}, line {k}"
+    lanes = [(f"option lane {j}", set_states[j]) for j in (1, 3)]
+    for form, s in [("asset lane", asset_states[1]), ("streamed", streamed)] + lanes:
+        assert s.__getstate__() == state.__getstate__(), f"{kind} {opts}, {form}'s state"

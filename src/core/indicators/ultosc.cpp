@@ -121,16 +121,18 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
     one_bar(k.sums, periods, fresh, i, in, term, osc != nullptr ? osc + j : nullptr);
     return in;
   };
-  // Bars [from, to), the windows in `fresh` summed afresh at each (those of
-  // three or fewer values, where four bars go at a time), finding their
-  // magnitudes' scale where asked. Four bars at a time, the last few bar by
-  // bar: the pressures entering and leaving, their differences, the
-  // quotients and the cells four bars to an operation, only the sliding
-  // sums' additions bar by bar (each bar's as `move` adds it), a window
-  // summed afresh taking its four bars' sums side by side. A bar at a time,
-  // the three divisions of its oscillator took two turns of the divider,
-  // and four bars' take three.
-  const auto bars = [=]<class... Seen>(Carried k, std::size_t from, std::size_t to, unsigned fresh, Seen&... seen) {
+  // Bars [from, to), the windows fresh.four(j) and fresh.one(j) name summed
+  // afresh at each (those of three or fewer values, where four bars go at a
+  // time, or a chunk's through its events), finding their magnitudes' scale
+  // where asked. Four bars at a time, the last few bar by bar: the
+  // pressures entering and leaving, their differences, the quotients and
+  // the cells four bars to an operation, only the sliding sums' additions
+  // bar by bar (each bar's as `move` adds it), a window summed afresh taking
+  // its four bars' sums side by side. A bar at a time, the three divisions
+  // of its oscillator took two turns of the divider, and four bars' take
+  // three.
+  const auto bars = [=]<class Fresh, class... Seen>(Carried k, std::size_t from, std::size_t to, const Fresh& fresh,
+                                                    Seen&... seen) {
     [[maybe_unused]] window_watch::Scaling scaling;
     std::size_t j = from;
     // A stretch of a few bars (a streaming call's) bar by bar: its fours
@@ -141,11 +143,11 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
       if constexpr (sizeof...(Seen) != 0) scaling.add(magnitude(in));
       if (tr != nullptr) in.tr.store(tr + j);
       if (bp != nullptr) in.bp.store(bp + j);
-      four_bars(k.sums, periods, fresh, i, in, four, osc != nullptr ? osc + j : nullptr);
+      four_bars(k.sums, periods, fresh.four(j), i, in, four, osc != nullptr ? osc + j : nullptr);
     }
     if (j > from) k.prev_close = close[j - 1];
     for (; j < to; ++j) {
-      const Pressure<double> in = one(k, j, fresh);
+      const Pressure<double> in = one(k, j, fresh.one(j));
       if constexpr (sizeof...(Seen) != 0) scaling.add(magnitude(in));
     }
     if constexpr (sizeof...(Seen) != 0) {
@@ -156,15 +158,9 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
     }
     return k;
   };
-  const auto plain = [=]<class... Seen>(Carried k, std::size_t from, std::size_t to, Seen&... seen) {
-    return bars(k, from, to, 0u, seen...);
-  };
-  const auto careful = [=]<class... Seen>(Carried k, std::size_t from, std::size_t to, unsigned fresh,
-                                          Seen&... seen) { return bars(k, from, to, fresh, seen...); };
   const auto all = watched(s, high, low, close);
   Carried c{sums_of(s), prev_close0};
-  c = window_watch::run<3, window_watch::Order::after>(c, {&s.watch(0), &s.watch(1), &s.watch(2)}, periods, m,
-                                                       std::tie(all, all, all), plain, careful);
+  c = ruled(c, {&s.watch(0), &s.watch(1), &s.watch(2)}, periods, m, all, bars);
   // The ring takes the run's last bars (all of them where fewer than the
   // long window) in the slots the step would have written them to.
   // Four bars at a time where they lie side by side, up to the ring's end

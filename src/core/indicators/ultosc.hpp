@@ -5,7 +5,10 @@
 // and all six sums run. Each window's sums watch the pressures and ranges they
 // take in, and are taken afresh from the ring where everything the window
 // still holds is far below the largest of them (window_watch.hpp).
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -215,16 +218,28 @@ template <class Term>
   if (osc != nullptr) *osc = sums.value();
 }
 
+// Of four bars i .. i + 3, the windows each sums afresh: bit q of lanes[W]
+// set where window W's sums at bar i + q are taken afresh over its window
+// after that bar (a bar through the rule's events), the others slid.
+struct FourFresh {
+  std::array<unsigned, 3> lanes;
+};
+
 // Bars i .. i + 3 of the three windows over entries four(i) (a
 // Pressure<numeric::Quad> of four bars), `in` = four(i) those entering: the
-// windows in `fresh` summed afresh side by side from 0, oldest first, as
+// windows in `fresh` (a mask of windows, for all four bars, or FourFresh,
+// bar by bar) summed afresh side by side from 0, oldest first, as
 // fresh_sums adds them, the others slid, their sums' additions bar by bar
 // as `move` adds them; the four bars' oscillator into osc (unless null),
 // four bars to each operation, as Sums::value forms it (a bar at a time its
-// three divisions took two turns of the divider, four bars' take three).
-template <class Four>
+// three divisions took two turns of the divider, four bars' take three). A
+// window taken afresh at some of the four bars takes all four fresh sums
+// side by side and slides between them: through the rule one bar at a time
+// (a window of zeros every few bars on sparse series), each bar took its
+// three divisions alone.
+template <class Four, class Fresh = unsigned>
 [[gnu::always_inline]] inline void four_bars(Sums<double>& sums, const std::array<std::uint64_t, 3>& periods,
-                                             unsigned fresh, std::ptrdiff_t i, const Pressure<numeric::Quad>& in,
+                                             const Fresh& fresh, std::ptrdiff_t i, const Pressure<numeric::Quad>& in,
                                              const Four& four, double* osc) {
   using numeric::Quad;
   std::array<Quad, 3> sums_bp, sums_tr;
@@ -234,7 +249,7 @@ template <class Four>
     const std::uint64_t p = periods[W];
     double& sum_bp = sums.sum(0, W);
     double& sum_tr = sums.sum(1, W);
-    if (((fresh >> W) & 1u) != 0) {
+    const auto afresh = [&]() __attribute__((always_inline)) {
       Pressure<Quad> f{Quad::splat(0.0), Quad::splat(0.0)};
       for (std::uint64_t age = p - 1; age > 0; --age) {
         const Pressure<Quad> t = four(i - static_cast<std::ptrdiff_t>(age));
@@ -243,22 +258,42 @@ template <class Four>
       }
       f.bp = f.bp + in.bp;
       f.tr = f.tr + in.tr;
-      sums_bp[W] = f.bp;
-      sums_tr[W] = f.tr;
-      sum_bp = f.bp[3];
-      sum_tr = f.tr[3];
-    } else {
+      return f;
+    };
+    // Bar by bar, slid where bit q of `lanes` is clear, else f's.
+    const auto slid = [&](unsigned lanes, const Pressure<Quad>& f) __attribute__((always_inline)) {
       const Pressure<Quad> out = four(i - static_cast<std::ptrdiff_t>(p));
       const Quad dbp = in.bp - out.bp, dtr = in.tr - out.tr;
       std::array<double, 4> xbp, xtr;
       window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
-        sum_bp = sum_bp + dbp[q];
-        sum_tr = sum_tr + dtr[q];
+        if (((lanes >> q) & 1u) != 0) {
+          sum_bp = f.bp[q];
+          sum_tr = f.tr[q];
+        } else {
+          sum_bp = sum_bp + dbp[q];
+          sum_tr = sum_tr + dtr[q];
+        }
         xbp[q] = sum_bp;
         xtr[q] = sum_tr;
       });
       sums_bp[W] = numeric::quad_of(xbp);
       sums_tr[W] = numeric::quad_of(xtr);
+    };
+    const auto all_fresh = [&]() __attribute__((always_inline)) {
+      const Pressure<Quad> f = afresh();
+      sums_bp[W] = f.bp;
+      sums_tr[W] = f.tr;
+      sum_bp = f.bp[3];
+      sum_tr = f.tr[3];
+    };
+    if constexpr (std::is_same_v<Fresh, FourFresh>) {
+      const unsigned lanes = fresh.lanes[W];
+      if (lanes == 15u) all_fresh();
+      else if (lanes == 0u) slid(0u, in);
+      else slid(lanes, afresh());
+    } else {
+      if (((fresh >> W) & 1u) != 0) all_fresh();
+      else slid(0u, in);
     }
   });
   if (osc != nullptr) {
@@ -268,6 +303,135 @@ template <class Four>
                          100.0)
         .store(osc);
   }
+}
+
+// The windows a stretch's bars sum afresh where every bar's are the same
+// (`windows`), as bars(s, from, to, fresh) takes them.
+struct SameFresh {
+  unsigned windows;
+  unsigned four(std::size_t) const { return windows; }
+  unsigned one(std::size_t) const { return windows; }
+};
+
+// The windows each bar of a chunk sums afresh, as its events name them
+// (window_watch::through_events): those summed afresh at every bar, and at
+// an event's bar the windows it takes afresh.
+class ChunkFresh {
+ public:
+  ChunkFresh(const window_watch::Chunk& c, std::span<const window_watch::Event> events) : from_(c.from) {
+    for (auto& w : bits_) w.fill(0);
+    // The windows summed afresh at every bar change only where one takes
+    // in a NaN: filled a stretch at a time, each event's own bit by bit
+    // (on sparse series an event every few bars).
+    unsigned every = c.every;
+    std::size_t t = c.from;
+    for (const window_watch::Event& ev : events) {
+      if (ev.every != every) {
+        fill(every, t, ev.bar);
+        every = ev.every;
+        t = ev.bar;
+      }
+      const std::size_t at = ev.bar - from_;
+      for (unsigned f = ev.fresh; f != 0; f &= f - 1)
+        bits_[static_cast<std::size_t>(std::countr_zero(f))][at / 64] |= std::uint64_t{1} << (at % 64);
+    }
+    fill(every, t, c.to);
+  }
+  // Bars j .. j + 3's, j a multiple of four bars from the chunk's first.
+  FourFresh four(std::size_t j) const {
+    const std::size_t at = j - from_;
+    FourFresh f;
+    for (std::size_t w = 0; w < 3; ++w) f.lanes[w] = static_cast<unsigned>(bits_[w][at / 64] >> (at % 64)) & 15u;
+    return f;
+  }
+  unsigned one(std::size_t j) const {
+    const std::size_t at = j - from_;
+    unsigned f = 0;
+    for (std::size_t w = 0; w < 3; ++w) f |= static_cast<unsigned>((bits_[w][at / 64] >> (at % 64)) & 1u) << w;
+    return f;
+  }
+
+ private:
+  // Bars [from, to) take the windows in `windows` afresh.
+  void fill(unsigned windows, std::size_t from, std::size_t to) {
+    for (std::size_t w = 0; w < 3; ++w) {
+      if (((windows >> w) & 1u) == 0) continue;
+      for (std::size_t a = from - from_, b = to - from_; a < b;) {
+        const std::size_t lo = a % 64, hi = std::min<std::size_t>(64, lo + (b - a));
+        const std::uint64_t upto = hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
+        bits_[w][a / 64] |= upto & ~((std::uint64_t{1} << lo) - 1);
+        a += hi - lo;
+      }
+    }
+  }
+  std::size_t from_;
+  std::array<std::array<std::uint64_t, window_watch::Chunks::kChunk / 64>, 3> bits_;
+};
+
+namespace detail {
+
+// A chunk's bars through its events in one call, four at a time as the
+// plain bars go: one call of the careful bars for each stretch between
+// events and one for each fresh bar, every few bars on sparse series, went
+// a bar at a time (the fours of a stretch of a few bars straddle its ends).
+// Out of line and unpacked as window_watch's stretches are.
+#if defined(__clang__)
+#define ORVIK_ULTOSC_UNPACKED
+#else
+#define ORVIK_ULTOSC_UNPACKED __attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+template <class S, class Bars>
+[[gnu::noinline, gnu::flatten]] ORVIK_ULTOSC_UNPACKED S event_bars(Bars bars, S s, const window_watch::Chunk c,
+                                                                  std::span<const window_watch::Event> events) {
+  return bars(s, c.from, c.to, ChunkFresh(c, events));
+}
+#undef ORVIK_ULTOSC_UNPACKED
+
+}  // namespace detail
+
+// Bars [0, n) through the rule of the three windows (watches[W], spans
+// periods[W]), all reading the magnitudes `all` (window_watch::of): as
+// window_watch::run<3, Order::after> runs them, each chunk before its
+// decisions, but a chunk's events in one call of bars(s, from, to, fresh),
+// `fresh` a ChunkFresh; else bars(s, from, to, SameFresh{windows}[, seen]).
+// The decisions taken go into `record` where given; where `replay` is
+// given they are its, recorded over the same magnitudes from the same
+// watches and spans.
+template <class S, class Of, class Bars>
+S ruled(S s, const std::array<window_watch::Watch*, 3>& watches, const std::array<std::uint64_t, 3>& periods,
+        std::size_t n, const Of& all, const Bars& bars, window_watch::Chunks::Script* record = nullptr,
+        const window_watch::Chunks::Script* replay = nullptr) {
+  namespace ww = window_watch;
+  ww::Chunks chunks(n);
+  const ww::Source source = ww::source_of(all);
+  for (std::size_t k = 0; k < 3; ++k) chunks.add(*watches[k], periods[k], source);
+  chunks.record(record);
+  chunks.replay(replay);
+  const auto plain = [bars]<class... Seen>(S k, std::size_t from, std::size_t to, Seen&... seen) {
+    return bars(k, from, to, SameFresh{0u}, seen...);
+  };
+  const auto careful = [bars]<class... Seen>(S k, std::size_t from, std::size_t to, unsigned fresh, Seen&... seen) {
+    return bars(k, from, to, SameFresh{fresh}, seen...);
+  };
+  struct Loop {
+    decltype(plain) p;
+    Bars b;
+    S operator()(S x, std::size_t from, std::size_t to) const { return ww::detail::plain_stretch(p, x, from, to); }
+    S operator()(S x, std::size_t from, std::size_t to, ww::Seen& seen) const {
+      return ww::detail::plain_stretch(p, x, from, to, seen);
+    }
+    S operator()(S x, const ww::Chunk& c, std::span<const ww::Event> events) const {
+      return detail::event_bars(b, x, c, events);
+    }
+  };
+  s = ww::drive(
+      chunks, s, Loop{plain, bars},
+      [&]<class... Found>(S x, std::size_t from, std::size_t to, unsigned every, Found&... seen) {
+        return ww::detail::every_stretch(careful, x, from, to, every, 0u, seen...);
+      },
+      [&](S x, std::size_t t, unsigned fresh) { return ww::detail::every_stretch(careful, x, t, t, 0u, fresh); });
+  for (std::size_t k = 0; k < 3; ++k) *watches[k] = chunks.watch(k);
+  return s;
 }
 
 // m bars of a batch on state `s`, whose windows are (short, medium, the

@@ -6,6 +6,7 @@
 // one-series step: outputs, sums and rings are bit for bit those of the
 // one-series call. One description serves both batch forms.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -162,8 +163,27 @@ struct AloneCarried {
 // divisions). The sums are added as `afresh` and `move` add them, so the
 // lane rounds as the pairs do; its watches follow the history's magnitudes
 // as theirs.
+//
+// Lanes alone of one call of lane_walk::watched whose windows are alike and
+// whose watches are the same (equal option sets of one series) take the
+// first such lane's decisions as it took them (`Shared`, set by
+// option_lanes around the call, which hands alone one lane at a time): on
+// series whose windows go through the rule every few bars, each lane
+// deciding its own took as long as its bars.
 struct OptionWatch : window_history::detail::OptionWatch<Walk> {
   using Record = window_history::detail::OptionLane<Walk>::Record<double>;
+  using Script = window_watch::Chunks::Script;
+
+  // Lane j (its record lanes[j]) takes the decisions of lane leader[j]
+  // (j: its own, recorded into scripts[j] where `followed[j]`).
+  struct Shared {
+    std::span<Record* const> lanes;
+    std::span<const std::size_t> leader;
+    std::span<const bool> followed;
+    std::span<Script> scripts;
+    std::span<bool> recorded;
+  };
+  static inline thread_local const Shared* shared = nullptr;
 
   static void alone(Record& r, const std::array<const double*, 8>& at, const std::array<double*, 3>& lines,
                     std::size_t run) {
@@ -181,10 +201,11 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
     const auto term = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
       return Pressure<double>{bp[i], tr[i]};
     };
-    // Bars [from, to), the windows in `fresh` summed afresh at each, the
-    // others slid; the scale of what they took in where asked.
-    const auto bars = [=]<class... Seen>(AloneCarried k, std::size_t from, std::size_t to, unsigned fresh,
-                                         Seen&... seen) {
+    // Bars [from, to), the windows fresh.four(j) and fresh.one(j) name
+    // summed afresh at each, the others slid; the scale of what they took
+    // in where asked.
+    const auto bars = [=]<class Fresh, class... Seen>(AloneCarried k, std::size_t from, std::size_t to,
+                                                      const Fresh& fresh, Seen&... seen) {
       [[maybe_unused]] window_watch::Scaling scaling;
       std::size_t j = from;
       for (; j + 4 <= to; j += 4) {
@@ -193,7 +214,7 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
         if constexpr (sizeof...(Seen) != 0) scaling.add(ultosc::magnitude(in));
         if (out_tr != nullptr) in.tr.store(out_tr + j);
         if (out_bp != nullptr) in.bp.store(out_bp + j);
-        ultosc::four_bars(k.sums, periods, fresh, i, in, four, osc != nullptr ? osc + j : nullptr);
+        ultosc::four_bars(k.sums, periods, fresh.four(j), i, in, four, osc != nullptr ? osc + j : nullptr);
       }
       for (; j < to; ++j) {
         const auto i = static_cast<std::ptrdiff_t>(j);
@@ -201,7 +222,7 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
         if constexpr (sizeof...(Seen) != 0) scaling.add(ultosc::magnitude(in));
         if (out_tr != nullptr) out_tr[j] = in.tr;
         if (out_bp != nullptr) out_bp[j] = in.bp;
-        ultosc::one_bar(k.sums, periods, fresh, i, in, term, osc != nullptr ? osc + j : nullptr);
+        ultosc::one_bar(k.sums, periods, fresh.one(j), i, in, term, osc != nullptr ? osc + j : nullptr);
       }
       if constexpr (sizeof...(Seen) != 0) {
         const window_watch::Scale found = scaling.scale();
@@ -211,19 +232,32 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
       }
       return k;
     };
-    const auto plain = [=]<class... Seen>(AloneCarried k, std::size_t from, std::size_t to, Seen&... seen) {
-      return bars(k, from, to, 0u, seen...);
-    };
-    const auto careful = [=]<class... Seen>(AloneCarried k, std::size_t from, std::size_t to, unsigned fresh,
-                                            Seen&... seen) { return bars(k, from, to, fresh, seen...); };
     const auto magnitude = [](const auto& x) __attribute__((always_inline)) {
       using T = std::remove_cvref_t<decltype(x[0])>;
       return ultosc::magnitude(Pressure<T>{x[0], x[1]});
     };
     const auto all = window_watch::of(magnitude, bp, tr);
+    Script* record = nullptr;
+    const Script* replay = nullptr;
+    bool* recorded = nullptr;
+    if (const Shared* g = shared) {
+      for (std::size_t j = 0; j < g->lanes.size(); ++j) {
+        if (g->lanes[j] != &r) continue;
+        const std::size_t l = g->leader[j];
+        if (l != j) {
+          if (g->recorded[l]) replay = &g->scripts[l];
+        } else if (g->followed[j]) {
+          record = &g->scripts[j];
+          record->steps.clear();
+          record->events.clear();
+          recorded = &g->recorded[j];
+        }
+        break;
+      }
+    }
     AloneCarried c{r};
-    c = window_watch::run<3, window_watch::Order::after>(c, {&r.of(0), &r.of(1), &r.of(2)}, periods, run,
-                                                         std::tie(all, all, all), plain, careful);
+    c = ultosc::ruled(c, {&r.of(0), &r.of(1), &r.of(2)}, periods, run, all, bars, record, replay);
+    if (recorded != nullptr) *recorded = true;
     static_cast<ultosc::Sums<double>&>(r) = c.sums;
   }
 };
@@ -256,6 +290,16 @@ void option_lanes(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> o
     record_ptrs[j] = &records[j];
   }
   const auto lines = lane_walk::lines_of<K, Walk::lines>(outputs);
+  std::array<OptionWatch::Script, K> scripts;
+  const auto same_watches = [&](Record& a, Record& b) {
+    for (std::size_t k = 0; k < B; ++k) {
+      const window_watch::Watch &x = a.of(k), &y = b.of(k);
+      if (std::bit_cast<std::uint64_t>(x.peak) != std::bit_cast<std::uint64_t>(y.peak) || x.quiet != y.quiet ||
+          x.since.bars != y.since.bars)
+        return false;
+    }
+    return true;
+  };
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t n = std::min(h.block, run - from);
     wh::detail::enter_block<Walk>(h, prev, in, from, n);
@@ -269,6 +313,22 @@ void option_lanes(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> o
       }
       for (std::size_t k = 0; k < Walk::lines; ++k) at[j][k] = lines[j][k] ? lines[j][k] + from : nullptr;
     }
+    std::array<std::size_t, K> leader;
+    std::array<bool, K> followed{}, recorded{};
+    for (std::size_t j = 0; j < K; ++j) {
+      leader[j] = j;
+      for (std::size_t i = 0; i < j; ++i)
+        if (leader[i] == i && backs[i] == backs[j] && same_watches(records[i], records[j])) {
+          leader[j] = i;
+          followed[i] = true;
+          break;
+        }
+    }
+    const OptionWatch::Shared shared{record_ptrs, leader, followed, scripts, recorded};
+    struct Sharing {
+      explicit Sharing(const OptionWatch::Shared* s) { OptionWatch::shared = s; }
+      ~Sharing() { OptionWatch::shared = nullptr; }
+    } sharing(&shared);
     lane_walk::watched<OptionWatch, K, wh::detail::OptionLane<Walk>::template Record>(
         taps, at, std::span<Record* const, K>(record_ptrs), n, wh::detail::lane_step<Walk>);
     h.slide(n);
