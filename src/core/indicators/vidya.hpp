@@ -73,7 +73,10 @@ template <class T>
   // NaN over to that 0 (whose factor is 0), and its min against `most`
   // bounds the rest, one instruction each where tests and selects took two.
   const T bounded = numeric::min_or_second(numeric::max_or_second(ratio, zero), most);
-  return numeric::select((short_dev == zero) & (long_dev == zero), alpha, bounded * alpha);
+  // Their sum is 0 exactly where both are: neither is below +0, and a sum
+  // of numbers above 0 does not round to 0. One test where two took a test
+  // each and their conjunction.
+  return numeric::select(short_dev + long_dev == zero, alpha, bounded * alpha);
 }
 
 // One bar over anything holding `short_state`, `long_state` and `prev_vidya`
