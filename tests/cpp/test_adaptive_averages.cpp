@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -283,6 +284,42 @@ TEST(AdaptiveAverages, VidyaIsNaNForGoodAfterAMissingBarInItsFirstWindow) {
     ASSERT_TRUE(sets);
     EXPECT_TRUE(all_nan(sets->outputs[1][0]));
     for (std::size_t k = 0; k < 5; ++k) expect_same(sets->outputs[1][k], one->outputs[k]);
+  }
+}
+
+// The smoothing factor from the two deviations, over one series and over a
+// pair of lanes alike: alpha times their ratio held at `most` (the smallest
+// subnormal over itself a ratio of 1), alpha where both are 0, most * alpha
+// where only the long one is 0, and 0 where the ratio is NaN (either
+// deviation NaN, or both infinite).
+TEST(AdaptiveAverages, VidyaFactorOfItsDeviations) {
+  const double alpha = 0.25, most = 2.0, tiny = 5e-324, inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double short_dev, long_dev, factor;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, alpha},           {0.0, 2.0, 0.0},           {1.0, 2.0, 0.5 * alpha},
+      {3.0, 1.0, most * alpha},    {2.0, 0.0, most * alpha},  {tiny, tiny, alpha},
+      {tiny, 0.0, most * alpha},   {0.0, tiny, 0.0},          {inf, 2.0, most * alpha},
+      {inf, inf, 0.0},             {NaN, 0.0, 0.0},           {0.0, NaN, 0.0},
+      {NaN, NaN, 0.0},             {2.0, inf, 0.0},
+  };
+  using Two = orvik::numeric::Lanes<2>;
+  const auto pair = [](double a, double b) {
+    Two v;
+    v.p[0] = orvik::numeric::v2d{a, b};
+    return v;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.short_dev << " over " << c.long_dev);
+    EXPECT_EQ(vidya::factor(c.short_dev, c.long_dev, alpha, most), c.factor);
+    // Beside each other case in the other lane.
+    for (const Case& d : cases) {
+      const Two k = vidya::factor(pair(c.short_dev, d.short_dev), pair(c.long_dev, d.long_dev), Two::splat(alpha),
+                                  Two::splat(most));
+      EXPECT_EQ(k[0], c.factor);
+      EXPECT_EQ(k[1], d.factor);
+    }
   }
 }
 
