@@ -417,9 +417,8 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
     for (std::size_t g = 0; g < 2; ++g)
       for (std::size_t k = 0; k < 5; ++k) line[g][k] = out[g][k].empty() ? nullptr : out[g][k].data();
     stddev::Sums<T> sh{T::zero(), T::zero()};
-    for (std::size_t t = from; t < to; ++t) {
-      const T v = pair(xa[l + t], xb[l + t]);
-      sh = stddev::rounded_sums_over(At{xa + l + t + 1 - span, xb + l + t + 1 - span}, span);
+    // Bar t from its short window's sums, v the value it takes in.
+    const auto bar_of = [&](std::size_t t, const T& v) __attribute__((always_inline)) {
       stddev::slide(lo, v, pair(xa[t], xb[t]));
       const auto flat = still.next(v, long_count);
       const auto short_flat = still.same >= short_count;
@@ -433,6 +432,29 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
       for (std::size_t k = 0; k < 5; ++k)
         for (std::size_t g = 0; g < 2; ++g)
           if (line[g][k] != nullptr) line[g][k][t] = bar[k][g];
+    };
+    // Two bars at a time: their short windows are one run of span + 1
+    // values, each value of it made a pair once, where each bar made its
+    // own window's pairs.
+    struct Run {
+      const T* w;
+      T operator[](std::uint64_t k) const { return w[k]; }
+    };
+    std::size_t t = from;
+    for (; t + 2 <= to; t += 2) {
+      constexpr std::uint64_t n = decltype(span)::value;
+      std::array<T, n + 1> w;
+      const At values{xa + l + t + 1 - span, xb + l + t + 1 - span};
+#pragma GCC unroll 4
+      for (std::size_t k = 0; k <= n; ++k) w[k] = values[k];
+      sh = stddev::rounded_sums_over(Run{w.data()}, span);
+      bar_of(t, w[n - 1]);
+      sh = stddev::rounded_sums_over(Run{w.data() + 1}, span);
+      bar_of(t + 1, w[n]);
+    }
+    for (; t < to; ++t) {
+      sh = stddev::rounded_sums_over(At{xa + l + t + 1 - span, xb + l + t + 1 - span}, span);
+      bar_of(t, pair(xa[l + t], xb[l + t]));
     }
     for (std::size_t g = 0; g < 2; ++g) {
       Running& r = c.lane[g].r;
