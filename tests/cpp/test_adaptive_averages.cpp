@@ -371,6 +371,39 @@ TEST(AdaptiveAverages, VidyaLanesEqualTheOneSeriesPath) {
   }
 }
 
+// Lanes of one option set whose short window is summed afresh at every bar
+// run side by side in pairs, two bars at a time: runs of odd and even
+// lengths, and a spike whose leaving takes the long windows afresh and
+// splits the pairs' stretches, give each lane the one-series bits.
+TEST(AdaptiveAverages, VidyaPairedLanesEqualTheOneSeriesPath) {
+  for (const std::array<double, 3> o : {std::array<double, 3>{1, 5, 0.3}, {2, 7, 0.5}, {3, 11, 0.2}}) {
+    for (const std::size_t n : {12u, 13u, 40u, 41u}) {
+      SCOPED_TRACE(testing::Message() << "short " << o[0] << ", " << n << " bars");
+      Series x = walk(n, 3 + n);
+      x[n / 2] = 1e9;
+      const std::array<std::array<double, 3>, 4> sets = {o, o, o, o};
+      auto lanes = simd::by_option::vidya::indicator_by_options<4>(in(x), sets, kAll);
+      std::vector<Series> series;
+      std::array<Inputs<1>, 4> assets;
+      for (std::size_t i = 0; i < 4; ++i) series.push_back(i == 0 ? x : walk(n, 50 + i));
+      for (std::size_t i = 0; i < 4; ++i) assets[i] = in(series[i]);
+      auto by_asset = simd::by_asset::vidya::indicator_by_assets<4>(assets, o, kAll);
+      ASSERT_TRUE(lanes && by_asset);
+      for (std::size_t i = 0; i < 4; ++i) {
+        auto one = vidya::indicator(in(x), o, kAll);
+        auto own = vidya::indicator(assets[i], o, kAll);
+        ASSERT_TRUE(one && own);
+        for (std::size_t k = 0; k < 5; ++k) {
+          expect_same(lanes->outputs[i][k], one->outputs[k]);
+          expect_same(by_asset->outputs[i][k], own->outputs[k]);
+        }
+        EXPECT_EQ(orvik::json::to_json(lanes->states[i]), orvik::json::to_json(one->state));
+        EXPECT_EQ(orvik::json::to_json(by_asset->states[i]), orvik::json::to_json(own->state));
+      }
+    }
+  }
+}
+
 TEST(AdaptiveAverages, VidyaForgetsALargeValueAsItLeavesEachWindow) {
   // Bar 20, a million times its level, leaves the short window of 3 at bar
   // 23 and the long window of 10 at bar 30: there each window's sums are
