@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -286,6 +287,42 @@ TEST(AdaptiveAverages, VidyaIsNaNForGoodAfterAMissingBarInItsFirstWindow) {
   }
 }
 
+// The smoothing factor from the two deviations, over one series and over a
+// pair of lanes alike: alpha times their ratio held at `most` (the smallest
+// subnormal over itself a ratio of 1), alpha where both are 0, most * alpha
+// where only the long one is 0, and 0 where the ratio is NaN (either
+// deviation NaN, or both infinite).
+TEST(AdaptiveAverages, VidyaFactorOfItsDeviations) {
+  const double alpha = 0.25, most = 2.0, tiny = 5e-324, inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double short_dev, long_dev, factor;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, alpha},           {0.0, 2.0, 0.0},           {1.0, 2.0, 0.5 * alpha},
+      {3.0, 1.0, most * alpha},    {2.0, 0.0, most * alpha},  {tiny, tiny, alpha},
+      {tiny, 0.0, most * alpha},   {0.0, tiny, 0.0},          {inf, 2.0, most * alpha},
+      {inf, inf, 0.0},             {NaN, 0.0, 0.0},           {0.0, NaN, 0.0},
+      {NaN, NaN, 0.0},             {2.0, inf, 0.0},
+  };
+  using Two = orvik::numeric::Lanes<2>;
+  const auto pair = [](double a, double b) {
+    Two v;
+    v.p[0] = orvik::numeric::v2d{a, b};
+    return v;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.short_dev << " over " << c.long_dev);
+    EXPECT_EQ(vidya::factor(c.short_dev, c.long_dev, alpha, most), c.factor);
+    // Beside each other case in the other lane.
+    for (const Case& d : cases) {
+      const Two k = vidya::factor(pair(c.short_dev, d.short_dev), pair(c.long_dev, d.long_dev), Two::splat(alpha),
+                                  Two::splat(most));
+      EXPECT_EQ(k[0], c.factor);
+      EXPECT_EQ(k[1], d.factor);
+    }
+  }
+}
+
 TEST(AdaptiveAverages, VidyaStillShortWindowHoldsTheAverage) {
   // A moving history, then four equal values: the short window of 3 is
   // still while the long one of 10 still moves. Its deviation is 0 (the sums
@@ -331,6 +368,39 @@ TEST(AdaptiveAverages, VidyaLanesEqualTheOneSeriesPath) {
     auto one = vidya::indicator(assets[i], {3, 10, 0.2}, FlagList{false, true});
     ASSERT_TRUE(one);
     for (std::size_t k = 0; k < 5; ++k) expect_same(by_asset->outputs[i][k], one->outputs[k]);
+  }
+}
+
+// Lanes of one option set whose short window is summed afresh at every bar
+// run side by side in pairs, two bars at a time: runs of odd and even
+// lengths, and a spike whose leaving takes the long windows afresh and
+// splits the pairs' stretches, give each lane the one-series bits.
+TEST(AdaptiveAverages, VidyaPairedLanesEqualTheOneSeriesPath) {
+  for (const std::array<double, 3> o : {std::array<double, 3>{1, 5, 0.3}, {2, 7, 0.5}, {3, 11, 0.2}}) {
+    for (const std::size_t n : {12u, 13u, 40u, 41u}) {
+      SCOPED_TRACE(testing::Message() << "short " << o[0] << ", " << n << " bars");
+      Series x = walk(n, 3 + n);
+      x[n / 2] = 1e9;
+      const std::array<std::array<double, 3>, 4> sets = {o, o, o, o};
+      auto lanes = simd::by_option::vidya::indicator_by_options<4>(in(x), sets, kAll);
+      std::vector<Series> series;
+      std::array<Inputs<1>, 4> assets;
+      for (std::size_t i = 0; i < 4; ++i) series.push_back(i == 0 ? x : walk(n, 50 + i));
+      for (std::size_t i = 0; i < 4; ++i) assets[i] = in(series[i]);
+      auto by_asset = simd::by_asset::vidya::indicator_by_assets<4>(assets, o, kAll);
+      ASSERT_TRUE(lanes && by_asset);
+      for (std::size_t i = 0; i < 4; ++i) {
+        auto one = vidya::indicator(in(x), o, kAll);
+        auto own = vidya::indicator(assets[i], o, kAll);
+        ASSERT_TRUE(one && own);
+        for (std::size_t k = 0; k < 5; ++k) {
+          expect_same(lanes->outputs[i][k], one->outputs[k]);
+          expect_same(by_asset->outputs[i][k], own->outputs[k]);
+        }
+        EXPECT_EQ(orvik::json::to_json(lanes->states[i]), orvik::json::to_json(one->state));
+        EXPECT_EQ(orvik::json::to_json(by_asset->states[i]), orvik::json::to_json(own->state));
+      }
+    }
   }
 }
 

@@ -118,8 +118,23 @@ std::array<std::size_t, 5> lengths(std::uint64_t s, std::uint64_t l, std::size_t
 
 namespace {
 
+// What the run carries from bar to bar: the windows' sums and the average,
+// without their watches (the run keeps those apart, window_watch::run), so
+// that the out-of-line stretches take and hand back half the bytes a State
+// would make them: a stretch taking windows afresh comes every few bars on
+// sparse series.
+struct Sums {
+  double sum, sum_sq;
+};
+struct Running {
+  Sums short_state, long_state;
+  double prev_vidya;
+  static Running of(const State& st) {
+    return {{st.short_state.sum, st.short_state.sum_sq}, {st.long_state.sum, st.long_state.sum_sq}, st.prev_vidya};
+  }
+};
 struct Carry {
-  State r;
+  Running r;
   stillness::Count still;
 };
 
@@ -130,11 +145,11 @@ template <bool Optional>
                                             const std::uint64_t l, const double m_s, const double m_l,
                                             const double alpha, const double most, const std::size_t i,
                                             const unsigned fresh) {
-  State& r = c.r;
+  Running& r = c.r;
   const double v = x[l + i];
   const bool flat = c.still.next(v, l);
   const bool short_flat = c.still.same >= s;
-  const auto window_of = [&](stddev::State& sums, std::uint64_t p, double oldest, bool afresh) {
+  const auto window_of = [&](Sums& sums, std::uint64_t p, double oldest, bool afresh) {
     if (afresh) {
       const stddev::State f = stddev::State::rounded_sums({x + l + i - p + 1, p});
       sums.sum = f.sum;
@@ -174,7 +189,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
   // long one) taken afresh after every bar, as `careful` takes them, its
   // bars still in pairs, the span of each such window (`s`, `l`) then a
   // constant (window_watch::by_span).
-  const auto pass = []<bool Optional, unsigned Fresh>(State r, stillness::Count still, const double* x,
+  const auto pass = []<bool Optional, unsigned Fresh>(Running r, stillness::Count still, const double* x,
                                                       const Lines& lines, const auto s, const auto l,
                                                       const double m_s, const double m_l, const double alpha,
                                                       const double most, const std::size_t from,
@@ -295,7 +310,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
   const auto lines = [&]<bool Optional>() {
     std::array<window_watch::Watch, 2> watches = {st.short_state.watch, st.long_state.watch};
     const Carry c = window_watch::run<2>(
-        Carry{st, stillness::Count::of(window.first(l))}, {&watches[0], &watches[1]}, {s, l}, bars,
+        Carry{Running::of(st), stillness::Count::of(window.first(l))}, {&watches[0], &watches[1]}, {s, l}, bars,
         std::array<window_watch::Values, 2>{{{x + l}, {x + l}}},
         [&](Carry c, std::size_t from, std::size_t to) {
           // The plain stretches are a function of their own, compiled once:
@@ -402,9 +417,8 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
     for (std::size_t g = 0; g < 2; ++g)
       for (std::size_t k = 0; k < 5; ++k) line[g][k] = out[g][k].empty() ? nullptr : out[g][k].data();
     stddev::Sums<T> sh{T::zero(), T::zero()};
-    for (std::size_t t = from; t < to; ++t) {
-      const T v = pair(xa[l + t], xb[l + t]);
-      sh = stddev::rounded_sums_over(At{xa + l + t + 1 - span, xb + l + t + 1 - span}, span);
+    // Bar t from its short window's sums, v the value it takes in.
+    const auto bar_of = [&](std::size_t t, const T& v) __attribute__((always_inline)) {
       stddev::slide(lo, v, pair(xa[t], xb[t]));
       const auto flat = still.next(v, long_count);
       const auto short_flat = still.same >= short_count;
@@ -418,9 +432,32 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
       for (std::size_t k = 0; k < 5; ++k)
         for (std::size_t g = 0; g < 2; ++g)
           if (line[g][k] != nullptr) line[g][k][t] = bar[k][g];
+    };
+    // Two bars at a time: their short windows are one run of span + 1
+    // values, each value of it made a pair once, where each bar made its
+    // own window's pairs.
+    struct Run {
+      const T* w;
+      T operator[](std::uint64_t k) const { return w[k]; }
+    };
+    std::size_t t = from;
+    for (; t + 2 <= to; t += 2) {
+      constexpr std::uint64_t n = decltype(span)::value;
+      std::array<T, n + 1> w;
+      const At values{xa + l + t + 1 - span, xb + l + t + 1 - span};
+#pragma GCC unroll 4
+      for (std::size_t k = 0; k <= n; ++k) w[k] = values[k];
+      sh = stddev::rounded_sums_over(Run{w.data()}, span);
+      bar_of(t, w[n - 1]);
+      sh = stddev::rounded_sums_over(Run{w.data() + 1}, span);
+      bar_of(t + 1, w[n]);
+    }
+    for (; t < to; ++t) {
+      sh = stddev::rounded_sums_over(At{xa + l + t + 1 - span, xb + l + t + 1 - span}, span);
+      bar_of(t, pair(xa[l + t], xb[l + t]));
     }
     for (std::size_t g = 0; g < 2; ++g) {
-      State& r = c.lane[g].r;
+      Running& r = c.lane[g].r;
       if (to > from) {
         r.short_state.sum = sh.sum[g];
         r.short_state.sum_sq = sh.sum_sq[g];
@@ -438,7 +475,8 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
   // after, over lanes of two series of 2,000 bars, the pair cost 1.08 of
   // each lane alone, decided before 0.93.
   const Two c = window_watch::run<4>(
-      Two{{Carry{*st[0], stillness::Count::of({xa, l})}, Carry{*st[1], stillness::Count::of({xb, l})}}},
+      Two{{Carry{Running::of(*st[0]), stillness::Count::of({xa, l})},
+           Carry{Running::of(*st[1]), stillness::Count::of({xb, l})}}},
       {&watches[0], &watches[1], &watches[2], &watches[3]}, {s, l, s, l}, bars,
       std::array<window_watch::Values, 4>{{{xa + l}, {xa + l}, {xb + l}, {xb + l}}},
       [&](Two c, std::size_t from, std::size_t to) { return apart(c, from, to, 0u); },

@@ -73,7 +73,10 @@ template <class T>
   // NaN over to that 0 (whose factor is 0), and its min against `most`
   // bounds the rest, one instruction each where tests and selects took two.
   const T bounded = numeric::min_or_second(numeric::max_or_second(ratio, zero), most);
-  return numeric::select((short_dev == zero) & (long_dev == zero), alpha, bounded * alpha);
+  // Their sum is 0 exactly where both are: neither is below +0, and a sum
+  // of numbers above 0 does not round to 0. One test where two took a test
+  // each and their conjunction.
+  return numeric::select(short_dev + long_dev == zero, alpha, bounded * alpha);
 }
 
 // One bar over anything holding `short_state`, `long_state` and `prev_vidya`
@@ -96,11 +99,22 @@ template <class S, class T, class M>
   } else {
     // Lanes take each window's root in its own step: with both windows'
     // moments live at once, more values stand across each lane's std::fma,
-    // a call on the baseline level.
-    const stddev::Moments<T> sh = stddev::step(s.short_state, x, o_s, m_s, short_flat);
-    const stddev::Moments<T> lo = stddev::step(s.long_state, x, o_l, m_l, flat);
-    s.prev_vidya = fma(x - s.prev_vidya, factor(sh.deviation, lo.deviation, alpha, most), s.prev_vidya);
-    return {s.prev_vidya, sh.mean, lo.mean, sh.deviation, lo.deviation};
+    // a call on the baseline level. The root is stddev::deviation_of's, its
+    // variance first raised to +0 (the processor's max hands a NaN on as it
+    // is): a variance is never -0 (the sums start from +0, and a fused sum
+    // that cancels exactly is +0), so a variance below 0 has the root +0, as
+    // there, in two operations where a test, its union with `still` and the
+    // clearing took three.
+    const T zero = numeric::splat<T>(0.0);
+    const auto deviation = [&](const T& variance, const M& still) __attribute__((always_inline)) {
+      return numeric::cleared(numeric::sqrt(numeric::max_or_second(zero, variance)), still);
+    };
+    const stddev::Moments<T> sh = stddev::advance(s.short_state, x, o_s, m_s);
+    const T short_dev = deviation(sh.deviation, short_flat);
+    const stddev::Moments<T> lo = stddev::advance(s.long_state, x, o_l, m_l);
+    const T long_dev = deviation(lo.deviation, flat);
+    s.prev_vidya = fma(x - s.prev_vidya, factor(short_dev, long_dev, alpha, most), s.prev_vidya);
+    return {s.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
   }
 }
 
