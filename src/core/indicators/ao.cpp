@@ -17,10 +17,14 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   s.buffer = decltype(s.buffer)::new_ring(kLong);
   const std::size_t n = high.size();
   const std::size_t bars = std::min({kLong, n, low.size()});
-  const auto median = [&](std::size_t i) { return median_price(high[i], low[i]); };
-  const auto magnitude = [&](std::size_t from) {
-    return [&median, from](std::int64_t k) { return std::fabs(median(from + static_cast<std::size_t>(k))); };
-  };
+  // The seed's medians formed once, which the windows' watches read as a
+  // series' values: read through a call a bar, each formed again, they cost
+  // a twentieth of a call over 2,000 bars.
+  std::array<double, kLong> medians{};
+  for (std::size_t i = 0; i < bars; ++i) medians[i] = median_price(high[i], low[i]);
+  const auto median = [&](std::size_t i) { return medians[i]; };
+  // The magnitudes of the window whose newest median is bar `newest`'s.
+  const auto window = [&](std::size_t newest) { return window_watch::Source::of_values(medians.data() + newest); };
   struct Sums {
     double short_sum, long_sum;
   };
@@ -59,9 +63,10 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
       take(x, i, median(i));
       return x;
     };
-    window_watch::Watch short_watch = window_watch::seeded(kShort, magnitude(0));
-    c = window_watch::run(c, short_watch, kShort, bars - kShort, magnitude(kShort), plain, careful);
-    if (bars == kLong) s.watches = {{short_watch, window_watch::seeded(kLong, magnitude(0))}};
+    window_watch::Watch short_watch = window_watch::seeded(kShort, window(kShort - 1));
+    c = window_watch::run(c, short_watch, kShort, bars - kShort, window_watch::Values{medians.data() + kShort}, plain,
+                          careful);
+    if (bars == kLong) s.watches = {{short_watch, window_watch::seeded(kLong, window(kLong - 1))}};
   }
   s.short_sum = c.short_sum;
   s.long_sum = c.long_sum;
