@@ -135,6 +135,59 @@ def test_ao_counts_and_outputs():
     assert not hasattr(m, "simd_by_options")
 
 
+def sparse_bars(n, every, seed):
+    """High and low of 0, and of a walk's bar every `every`-th bar."""
+    high, low = make_series(["high", "low"], n, seed=seed)
+    quiet = np.arange(n) % every != 0
+    high[quiet] = low[quiet] = 0.0
+    return [high, low]
+
+
+def decaying_bars(n, seed):
+    """A walk's bars with runs of 30 each 2048 times below the one before, one every 1,000 bars."""
+    factor = np.ones(n)
+    for start in range(500, n, 1000):
+        run = np.arange(1, min(30, n - start) + 1)
+        factor[start:start + len(run)] = 2048.0 ** -run
+    return [x * factor for x in make_series(["high", "low"], n, seed=seed)]
+
+
+@pytest.mark.parametrize("bars", [
+    lambda: make_series(["high", "low"], 9000, seed=1),
+    lambda: sparse_bars(9000, 7, 2),  # the short window left with zeros after every trade
+    lambda: sparse_bars(5000, 40, 3),  # both windows
+    lambda: decaying_bars(9000, 4),
+], ids=["walk", "sparse7", "sparse40", "decay"])
+def test_ao_lines_agree_on_every_path(bars):
+    # With the median's line selected a call forms the medians in that line
+    # as its bars run; its lines are those of the calls without it and of the
+    # same bars streamed, and each line is what the others say it is.
+    m = ind.ao
+    hl = bars()
+    every, state = m.indicator(hl, [], [True, True, True])
+    ao, short_sma, long_sma, medprice = every
+    assert np.array_equal(medprice, (hl[0] + hl[1]) * 0.5)
+    assert np.array_equal(ao, short_sma[29:] - long_sma)
+    for flags in (None, [True, True, False], [False, False, True]):
+        outs, _ = m.indicator(hl, [], flags)
+        assert np.array_equal(outs[0], ao)
+        wanted = [whole for whole, selected in zip(every[1:], flags or [False] * 3) if selected]
+        assert len(outs) == 1 + len(wanted)
+        for line, whole in zip(outs[1:], wanted):
+            assert np.array_equal(line, whole)
+    _, streamed = m.indicator([x[:35] for x in hl], [], [True, True, True])
+    at = 35
+    for size in [1, 3, 5000, 7, 34, 2100] * 3:
+        if at >= len(hl[0]):
+            break
+        piece = [x[at:at + size] for x in hl]
+        got = streamed.batch_indicator(piece, [True, True, True])
+        n = len(piece[0])
+        assert np.array_equal(got[0], ao[at - 34:at - 34 + n])
+        assert np.array_equal(got[3], medprice[at:at + n])
+        at += n
+
+
 def test_bop_values_and_null_state():
     m = ind.bop
     o, h, l, c = (np.array(v, dtype=np.float64) for v in ([10.0, 10.0], [12.0, 5.0], [9.0, 5.0], [11.0, 11.0]))

@@ -157,6 +157,53 @@ def test_vosc_asset_lanes_often_without_volume_equal_their_series(options, fract
             assert np.array_equal(g, w, equal_nan=True)
 
 
+def sparse_volume(n, every, seed):
+    """0, and a volume every `every`-th bar."""
+    v = np.random.default_rng(seed).uniform(1e3, 1e4, n)
+    v[np.arange(n) % every != 0] = 0.0
+    return v
+
+
+def quotients_of(short_avg, long_avg):
+    """vosc's value of each bar from its two averages: ((short - long) * 100) / long, 0 where long is 0."""
+    with np.errstate(divide="ignore", invalid="ignore"):
+        q = ((short_avg - long_avg) * 100.0) / long_avg
+    q[long_avg == 0.0] = 0.0
+    return q
+
+
+@pytest.mark.parametrize("volume", [
+    lambda: sparse_volume(5000, 7, 1),  # a window of zeros after every trade
+    lambda: sparse_volume(3000, 3, 2),
+    lambda: quiet_volume(5000, 0.6, 3),
+    lambda: quiet_volume(5000, 0.1, 4),
+], ids=["sparse7", "sparse3", "quiet60", "quiet10"])
+@pytest.mark.parametrize("options", [[1.0, 4.0], [2.0, 8.0], [3.0, 12.0], [1.0, 2.0], [5.0, 20.0]])
+def test_vosc_is_the_quotient_of_its_own_averages(volume, options):
+    # Every bar's value is the quotient of the two averages written beside
+    # it, in a whole call, in each form, and streamed in pieces of every
+    # length, wherever the windows are taken afresh.
+    v = volume()
+    flags = [True, True]
+    s, l = int(options[0]), int(options[1])
+    calls = [ind.vosc.indicator([v], options, flags)[0]]
+    calls.append(ind.vosc.simd_by_assets([[v], [v[::-1].copy()]], options, flags)[0][0])
+    calls.append(ind.vosc.simd_by_options([v], [options, [1.0, 5.0]], flags)[0][0])
+    for out, short_avg, long_avg in calls:
+        assert np.array_equal(out, quotients_of(short_avg[l - s:], long_avg), equal_nan=True)
+    whole = calls[0]
+    _, state = ind.vosc.indicator([v[:l + 1]], options, flags)
+    at, pieces = l + 1, [1, 2, 3, 7, 300, 1, 1500]
+    for k in range(len(v)):
+        if at >= len(v):
+            break
+        piece = v[at:at + pieces[k % len(pieces)]]
+        out, short_avg, long_avg = state.batch_indicator([piece], flags)
+        assert np.array_equal(out, quotients_of(short_avg, long_avg), equal_nan=True)
+        assert np.array_equal(out, whole[0][at - l:at - l + len(piece)], equal_nan=True)
+        at += len(piece)
+
+
 def test_kvo_and_vosc_checks_second_wording():
     x = bars(30)
     v = [x[3]]

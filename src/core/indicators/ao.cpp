@@ -17,10 +17,14 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   s.buffer = decltype(s.buffer)::new_ring(kLong);
   const std::size_t n = high.size();
   const std::size_t bars = std::min({kLong, n, low.size()});
-  const auto median = [&](std::size_t i) { return median_price(high[i], low[i]); };
-  const auto magnitude = [&](std::size_t from) {
-    return [&median, from](std::int64_t k) { return std::fabs(median(from + static_cast<std::size_t>(k))); };
-  };
+  // The seed's medians formed once, which the windows' watches read as a
+  // series' values: read through a call a bar, each formed again, they cost
+  // a twentieth of a call over 2,000 bars.
+  std::array<double, kLong> medians{};
+  for (std::size_t i = 0; i < bars; ++i) medians[i] = median_price(high[i], low[i]);
+  const auto median = [&](std::size_t i) { return medians[i]; };
+  // The magnitudes of the window whose newest median is bar `newest`'s.
+  const auto window = [&](std::size_t newest) { return window_watch::Source::of_values(medians.data() + newest); };
   struct Sums {
     double short_sum, long_sum;
   };
@@ -59,9 +63,10 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
       take(x, i, median(i));
       return x;
     };
-    window_watch::Watch short_watch = window_watch::seeded(kShort, magnitude(0));
-    c = window_watch::run(c, short_watch, kShort, bars - kShort, magnitude(kShort), plain, careful);
-    if (bars == kLong) s.watches = {{short_watch, window_watch::seeded(kLong, magnitude(0))}};
+    window_watch::Watch short_watch = window_watch::seeded(kShort, window(kShort - 1));
+    c = window_watch::run(c, short_watch, kShort, bars - kShort, window_watch::Values{medians.data() + kShort}, plain,
+                          careful);
+    if (bars == kLong) s.watches = {{short_watch, window_watch::seeded(kLong, window(kLong - 1))}};
   }
   s.short_sum = c.short_sum;
   s.long_sum = c.long_sum;
@@ -188,98 +193,51 @@ template <class S, class Plain, class Careful>
 // watches[k], its span spans[k], its magnitudes read by sources[k]): as
 // window_watch::run<N, Order::after> runs them, each chunk before its
 // decisions, but for the chunks' events, which go through event_bars.
-template <std::size_t N, class S, class Plain, class Careful>
+// After a chunk that went through its events the next is decided before
+// its loop runs (window_watch::Chunks): ahead(to), to the first bar after the
+// chunk, readies what those decisions read.
+struct NothingAhead {
+  void operator()(std::size_t) const {}
+};
+
+// `first` is careful's bar as a chunk's first run takes it (its last, where
+// the drift takes the sums afresh there): careful itself, or one that forms
+// what the first run forms.
+template <std::size_t N, class S, class Plain, class Careful, class Ahead, class First>
 S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
         const std::array<window_watch::Source, N>& sources, std::size_t len, const Plain& plain,
-        const Careful& careful) {
+        const Careful& careful, const Ahead& ahead, const First& first) {
   window_watch::Chunks chunks(len);
   for (std::size_t k = 0; k < N; ++k) chunks.add(*watches[k], spans[k], sources[k]);
   struct Loop {
     Plain p;
     Careful c;
+    Ahead a;
     S operator()(S x, std::size_t from, std::size_t to) const { return plain_bars(p, x, from, to); }
     S operator()(S x, std::size_t from, std::size_t to, window_watch::Seen& seen) const {
       return plain_bars(p, x, from, to, seen);
     }
     S operator()(S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) const {
-      return event_bars(p, c, x, chunk, events);
+      x = event_bars(p, c, x, chunk, events);
+      a(chunk.to);
+      return x;
     }
   };
   const auto every = [&careful](S x, std::size_t from, std::size_t to, unsigned mask) {
     for (std::size_t t = from; t < to; ++t) x = fresh_bar(careful, x, t, mask);
     return x;
   };
-  const auto fresh = [&careful](S x, std::size_t t, unsigned mask) { return fresh_bar(careful, x, t, mask); };
-  s = window_watch::drive(chunks, s, Loop{plain, careful}, every, fresh);
+  const auto fresh = [&first](S x, std::size_t t, unsigned mask) { return fresh_bar(first, x, t, mask); };
+  s = window_watch::drive(chunks, s, Loop{plain, careful, ahead}, every, fresh);
   for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
   return s;
 }
 
-// One block of one series: `m` holds the block's medians with the 34 before
-// them below it, and `sums` the pair of window sums before its first bar.
-// Each average is its sum times its window's multiplier. Two bars at a time,
-// so that each line takes both in one store; a bar after which a window is
-// taken afresh (window_watch.hpp) goes alone. Out of line, so that the pair
-// stays in a register through the block rather than in the run's frame.
-// Each chunk runs before its decisions (Order::after), the loop finding the
-// medians' scale as it reads them, a load and two operations every two bars
-// beside a loop that waits on its sums: decided ahead, the decisions read
-// every median again before the loop.
-template <bool AnyExtra>
-[[gnu::noinline]] v2d block(v2d sums, v2d multiplier, const double* m, std::size_t len, const Lines out,
-                            window_watch::Watches<2>& watches) {
-  const double* const short_out = m - kShort;
-  const double* const long_out = m - kLong;
-  const auto plain = [=]<class... Seen>(v2d s, std::size_t from, std::size_t to, Seen&... seen) {
-    const auto bar = [&](std::size_t i) {  // the averages of bar i, short and long
-      s = slide(s, v2d{m[i], m[i]}, v2d{short_out[i], long_out[i]});
-      return multiplier * s;
-    };
-    [[maybe_unused]] window_watch::PairScaling scaling;
-    std::size_t i = from;
-    for (; i + 2 <= to; i += 2) {
-      if constexpr (sizeof...(Seen) != 0) {
-        v2d two;
-        std::memcpy(&two, m + i, sizeof two);
-        scaling.add(two);
-      }
-      const v2d first = bar(i);
-      const v2d second = bar(i + 1);
-      const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
-      const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
-      store(out.ao + i, short_avg - long_avg);
-      if constexpr (AnyExtra) {
-        if (out.short_sma != nullptr) store(out.short_sma + i, short_avg);
-        if (out.long_sma != nullptr) store(out.long_sma + i, long_avg);
-      }
-    }
-    if (i < to) {
-      if constexpr (sizeof...(Seen) != 0) scaling.add(m[i]);
-      const v2d avg = bar(i);
-      out.ao[i] = avg[0] - avg[1];
-      if constexpr (AnyExtra) {
-        if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
-        if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
-      }
-    }
-    // Both windows take in the same median at each bar.
-    ((seen.set(0, scaling.scale()), seen.set(1, scaling.scale())), ...);
-    return s;
-  };
-  const auto careful = [=](v2d s, std::size_t i, unsigned due) {
-    s = slide(s, v2d{m[i], m[i]}, v2d{short_out[i], long_out[i]});
-    if ((due & 1u) != 0) s[0] = afresh(m + i + 1 - kShort, kShort);
-    if ((due & 2u) != 0) s[1] = afresh(m + i + 1 - kLong, kLong);
-    const v2d avg = multiplier * s;
-    out.ao[i] = avg[0] - avg[1];
-    if constexpr (AnyExtra) {
-      if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
-      if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
-    }
-    return s;
-  };
-  const window_watch::Source medians = window_watch::Source::of_values(m);
-  return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful);
+template <std::size_t N, class S, class Plain, class Careful>
+S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
+        const std::array<window_watch::Source, N>& sources, std::size_t len, const Plain& plain,
+        const Careful& careful) {
+  return ruled<N>(s, watches, spans, sources, len, plain, careful, NothingAhead{}, careful);
 }
 
 // Bars [0, len)'s medians into m, four at a time, and into `line` too
@@ -303,15 +261,126 @@ template <bool AnyExtra>
   }
 }
 
+// One block of one series: `m` holds the block's medians with the 34 before
+// them below it, and `sums` the pair of window sums before its first bar.
+// Each average is its sum times its window's multiplier. Two bars at a time,
+// so that each line takes both in one store; a bar after which a window is
+// taken afresh (window_watch.hpp) goes alone. Out of line, so that the pair
+// stays in a register through the block rather than in the run's frame.
+// Each chunk runs before its decisions (Order::after), the loop finding the
+// medians' scale as it reads them, a load and two operations every two bars
+// beside a loop that waits on its sums: decided ahead, the decisions read
+// every median again before the loop.
+//
+// Where `Forms`, the loop forms each median from `high` and `low` (bar i's
+// at high[i], low[i]) into m[i] as it goes, the 34 before the block already
+// in place: a pass forming the block's medians first, read back by the
+// loop, cost a twentieth of a long call. Decisions that come before the
+// loop (the chunk after one that went through its events) find the chunk's
+// medians formed for them.
+template <bool AnyExtra, bool Forms = false>
+[[gnu::noinline]] v2d block(v2d sums, v2d multiplier, double* m, std::size_t len, const Lines out,
+                            window_watch::Watches<2>& watches, const double* high = nullptr,
+                            const double* low = nullptr) {
+  const double* const short_out = m - kShort;
+  const double* const long_out = m - kLong;
+  // Bar i's median, formed and kept by the loops that form them: a chunk's
+  // first run, before its decisions (the one that finds its scale, Seen, and
+  // its last bar where the drift takes the sums afresh there). A chunk run
+  // again through its events, or decided before its loop, has them formed.
+  const auto median = [=](std::size_t i, auto form) __attribute__((always_inline)) {
+    if constexpr (decltype(form)::value) {
+      const double mid = median_price(high[i], low[i]);
+      m[i] = mid;
+      return mid;
+    } else {
+      return m[i];
+    }
+  };
+  const auto plain = [=]<class... Seen>(v2d s, std::size_t from, std::size_t to, Seen&... seen) {
+    constexpr bool kForms = Forms && sizeof...(Seen) != 0;
+    const auto bar = [&](std::size_t i, double mid) {  // the averages of bar i, short and long
+      s = slide(s, v2d{mid, mid}, v2d{short_out[i], long_out[i]});
+      return multiplier * s;
+    };
+    [[maybe_unused]] window_watch::PairScaling scaling;
+    std::size_t i = from;
+    for (; i + 2 <= to; i += 2) {
+      [[maybe_unused]] v2d two;
+      if constexpr (kForms) {
+        v2d h, l;
+        std::memcpy(&h, high + i, sizeof h);
+        std::memcpy(&l, low + i, sizeof l);
+        two = (h + l) * 0.5;  // median_price's expression
+        store(m + i, two);
+      } else if constexpr (sizeof...(Seen) != 0) {
+        std::memcpy(&two, m + i, sizeof two);
+      }
+      if constexpr (sizeof...(Seen) != 0) scaling.add(two);
+      const v2d first = bar(i, kForms ? two[0] : m[i]);
+      const v2d second = bar(i + 1, kForms ? two[1] : m[i + 1]);
+      const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
+      const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
+      store(out.ao + i, short_avg - long_avg);
+      if constexpr (AnyExtra) {
+        if (out.short_sma != nullptr) store(out.short_sma + i, short_avg);
+        if (out.long_sma != nullptr) store(out.long_sma + i, long_avg);
+      }
+    }
+    if (i < to) {
+      const double mid = median(i, std::bool_constant<kForms>{});
+      if constexpr (sizeof...(Seen) != 0) scaling.add(mid);
+      const v2d avg = bar(i, mid);
+      out.ao[i] = avg[0] - avg[1];
+      if constexpr (AnyExtra) {
+        if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
+        if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
+      }
+    }
+    // Both windows take in the same median at each bar.
+    ((seen.set(0, scaling.scale()), seen.set(1, scaling.scale())), ...);
+    return s;
+  };
+  const auto careful_of = [=](auto form) {
+    return [=](v2d s, std::size_t i, unsigned due) {
+      const double mid = median(i, form);
+      s = slide(s, v2d{mid, mid}, v2d{short_out[i], long_out[i]});
+      if ((due & 1u) != 0) s[0] = afresh(m + i + 1 - kShort, kShort);
+      if ((due & 2u) != 0) s[1] = afresh(m + i + 1 - kLong, kLong);
+      const v2d avg = multiplier * s;
+      out.ao[i] = avg[0] - avg[1];
+      if constexpr (AnyExtra) {
+        if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
+        if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
+      }
+      return s;
+    };
+  };
+  const auto careful = careful_of(std::false_type{});
+  const window_watch::Source medians = window_watch::Source::of_values(m);
+  if constexpr (Forms) {
+    // The next chunk's medians, for its decisions: the loop forms them
+    // again as it runs it.
+    const auto ahead = [=](std::size_t to) {
+      const std::size_t end = std::min(len, to + window_watch::Chunks::kChunk);
+      if (end > to) form_medians(high + to, low + to, end - to, m + to, nullptr);
+    };
+    return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful,
+                    ahead, careful_of(std::true_type{}));
+  } else {
+    return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful);
+  }
+}
+
 // The bars of one run, a block at a time. The medians go into a block on the
 // stack first, four at a time, and each bar reads its median and the two
 // leaving its windows from there instead of forming three medians from their
 // bars; the block's first 34 cells carry the 34 medians before it (the
 // ring's at the start, which the run leaves untouched until its end).
 // The same where the median's line holds the 34 medians before the run: the
-// line is the block's medians, formed into it alone, where each was stored
-// twice (a store of four a round of the pass, and the 34 carried from block
-// to block).
+// line is the block's medians, which the block's loop forms into it as it
+// reads the bars (block's `Forms`), where each was stored twice (a store of
+// four a round of the pass, and the 34 carried from block to block).
 void run_on_line(const Run& r, v2d multiplier) {
   v2d sums{r.state->short_sum, r.state->long_sum};
   for (std::size_t t0 = 0; t0 < r.n; t0 += kLoneBlock) {
@@ -319,9 +388,7 @@ void run_on_line(const Run& r, v2d multiplier) {
     const double* const high = r.high + t0;
     const double* const low = r.low + t0;
     const Lines out = r.lines.from(t0);
-    double* const m = out.medprice;
-    form_medians(high, low, len, m, nullptr);
-    sums = block<true>(sums, multiplier, m, len, out, r.state->watches);
+    sums = block<true, true>(sums, multiplier, out.medprice, len, out, r.state->watches, high, low);
   }
   r.state->short_sum = sums[0];
   r.state->long_sum = sums[1];

@@ -88,6 +88,48 @@ template <std::size_t N, class Bar, class... Seen>
   for (; b < to; ++b) out[b] = value(short_avg[b], long_avg[b]);
 }
 
+// The bars whose averages are written and whose quotients are not yet
+// formed: one stretch of them, formed once it makes a piece (or at the
+// walk's end). On sparse series the careful bars come in stretches of a few
+// bars between fresh ones, and the quotients of each stretch alone, their
+// vector loop hardly entered, cost a fifth of a call.
+class Owed {
+ public:
+  // A piece's three lines stay in the first-level cache between its passes.
+  static constexpr std::size_t kPiece = 256;
+
+  Owed(double* out, const double* short_avg, const double* long_avg)
+      : out_(out), short_avg_(short_avg), long_avg_(long_avg) {}
+
+  // Bars [from, to), their averages just written. A stretch joins the owed
+  // one across the bars between them: the walk writes its bars in order (a
+  // chunk run again, from bars it wrote), so every bar before `to` holds its
+  // averages, and one whose quotient its own loop formed gets the same again.
+  // The fresh bar between two stretches of a sparse series is such a bar.
+  [[gnu::noinline]] void add(std::size_t from, std::size_t to) {
+    const std::size_t low = std::min(from_, from), high = std::max(to_, to);
+    if (to_ == from_ || high - low > 2 * kPiece) {
+      pay();
+      from_ = from;
+      to_ = to;
+    } else {
+      from_ = low;
+      to_ = high;
+    }
+    if (to_ - from_ >= kPiece) pay();
+  }
+  void pay() {
+    quotients(out_, short_avg_, long_avg_, from_, to_);
+    from_ = to_ = 0;
+  }
+
+ private:
+  double* out_;
+  const double* short_avg_;
+  const double* long_avg_;
+  std::size_t from_ = 0, to_ = 0;
+};
+
 // f(long span) for a long window of at most window_watch::kShort values,
 // its count a constant, beside a short one of `span` (by_span's): true where
 // called. The long count is never below the short one, so only the spans
@@ -111,17 +153,16 @@ template <class Span, class F>
 }
 
 // Bars [from, to) where every line is written: bar(b) leaves the bar's two
-// averages in short_avg[b] and long_avg[b], and the quotients follow a piece
-// of bars at a time (quotients). One division a bar, in the loop of the
-// sums, bounded it, where four at once cost about the time of one. The
-// scale of the volumes (values[b] at bar b) found as pairs_seen finds it.
-template <std::size_t N, class Bar, class... Seen>
+// averages in their lines, and the quotients follow a piece of bars at a
+// time, divided(p0, p1) forming those of bars [p0, p1) (quotients, or Owed).
+// One division a bar, in the loop of the sums, bounded it, where four at
+// once cost about the time of one. The scale of the volumes (values[b] at
+// bar b) found as pairs_seen finds it.
+template <std::size_t N, class Divided, class Bar, class... Seen>
 [[gnu::always_inline]] inline void quotients_after(const double* values, std::size_t from, std::size_t to,
-                                                   double* out, const double* short_avg, const double* long_avg,
-                                                   Bar&& bar, Seen&... seen) {
+                                                   Divided&& divided, Bar&& bar, Seen&... seen) {
   [[maybe_unused]] window_watch::PairScaling scaling;
-  // A piece's three lines stay in the first-level cache between its passes.
-  constexpr std::size_t kPiece = 256;
+  constexpr std::size_t kPiece = Owed::kPiece;
   for (std::size_t p0 = from; p0 < to; p0 += kPiece) {
     const std::size_t p1 = std::min(to, p0 + kPiece);
     std::size_t b = p0;
@@ -138,12 +179,85 @@ template <std::size_t N, class Bar, class... Seen>
       if constexpr (sizeof...(Seen) != 0) scaling.add(values[b]);
       bar(b);
     }
-    quotients(out, short_avg, long_avg, p0, p1);
+    divided(p0, p1);
   }
   if constexpr (sizeof...(Seen) != 0) {
     const window_watch::Scale scale = scaling.scale();
     for (std::size_t k = 0; k < N; ++k) (seen.set(k, scale), ...);
   }
+}
+
+// A stretch of a walk's bars, plain or careful, out of line: inlined into
+// the loop over a chunk's events, the sums would live in its frame.
+template <class S, class Loop, class... A>
+[[gnu::noinline, gnu::flatten]] S stretch_of(Loop loop, S s, A... a) {
+  return loop(s, a...);
+}
+template <class S, class Loop, class... A>
+[[gnu::noinline, gnu::flatten]] S found_stretch(Loop loop, S s, window_watch::Seen& seen, A... a) {
+  return loop(s, a..., seen);
+}
+
+// A chunk's bars through its events in one call: on sparse series a window
+// is taken afresh every few bars, and a call for each stretch between them
+// and one for each fresh bar cost more than the bars, the sums going through
+// memory from call to call. One call of each of plain and careful, so that
+// each is compiled once here.
+template <class S, class Plain, class Careful>
+[[gnu::noinline, gnu::flatten]] S event_bars(Plain plain, Careful careful, S s, const window_watch::Chunk c,
+                                             std::span<const window_watch::Event> events) {
+  std::size_t t = c.from, k = 0;
+  unsigned every = c.every;
+  while (t < c.to) {
+    std::size_t to = k < events.size() ? events[k].bar : c.to;
+    unsigned mask = every;
+    if (to == t) {
+      // The event's bar: the windows summed afresh at every bar from it on,
+      // and those it takes afresh after it.
+      const window_watch::Event& ev = events[k++];
+      every = ev.every;
+      if (ev.fresh == 0) continue;
+      to = t + 1;
+      mask = every | ev.fresh;
+    }
+    s = mask == 0 ? plain(s, t, to) : careful(s, t, to, mask);
+    t = to;
+  }
+  return s;
+}
+
+// The walk's bars through the rule of its two windows, which both take in
+// `values` (window k's watch watches[k], its span spans[k]): as
+// window_watch::run<2, Order::after> runs them, each chunk before its
+// decisions, but for the chunks' events, which go through event_bars.
+template <class S, class Plain, class Careful>
+S ruled(S s, const std::array<window_watch::Watch*, 2>& watches, const std::array<std::uint64_t, 2>& spans,
+        const double* values, std::size_t len, const Plain& plain, const Careful& careful) {
+  window_watch::Chunks chunks(len);
+  const window_watch::Source source = window_watch::Source::of_values(values);
+  for (std::size_t k = 0; k < 2; ++k) chunks.add(*watches[k], spans[k], source);
+  struct Loop {
+    Plain p;
+    Careful c;
+    S operator()(S x, std::size_t from, std::size_t to) const { return stretch_of(p, x, from, to); }
+    S operator()(S x, std::size_t from, std::size_t to, window_watch::Seen& seen) const {
+      return found_stretch(p, x, seen, from, to);
+    }
+    S operator()(S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) const {
+      return event_bars(p, c, x, chunk, events);
+    }
+  };
+  const auto every = [&careful]<class... Found>(S x, std::size_t from, std::size_t to, unsigned mask,
+                                                 Found&... seen) {
+    if constexpr (sizeof...(Found) != 0) return found_stretch(careful, x, seen..., from, to, mask);
+    else return stretch_of(careful, x, from, to, mask);
+  };
+  const auto fresh = [&careful](S x, std::size_t t, unsigned mask) {
+    return stretch_of(careful, x, t, t + 1, mask);
+  };
+  s = window_watch::drive(chunks, s, Loop{plain, careful}, every, fresh);
+  for (std::size_t k = 0; k < 2; ++k) *watches[k] = chunks.watch(k);
+  return s;
 }
 
 }  // namespace
@@ -228,6 +342,10 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   struct Sums {
     double short_sum, long_sum;
   };
+  // Where every line is written, the quotients of the averages the bars
+  // wrote, formed a piece at a time.
+  Owed owed_quotients(out, short_out, long_out);
+  Owed* const owed = &owed_quotients;
   const auto put = [out, short_out, long_out](std::size_t b, const std::array<double, 3>& lines) {
     out[b] = lines[0];
     if (short_out != nullptr) short_out[b] = lines[1];
@@ -243,7 +361,10 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   const auto plain = [=]<class... Seen>(Sums c, std::size_t from, std::size_t to, Seen&... seen) {
     if (short_out != nullptr && long_out != nullptr) {
       quotients_after<2>(
-          entering, from, to, out, short_out, long_out,
+          entering, from, to,
+          [&](std::size_t p0, std::size_t p1) __attribute__((always_inline)) {
+            quotients(out, short_out, long_out, p0, p1);
+          },
           [&](std::size_t b) __attribute__((always_inline)) {
             short_out[b] = sma::step(c.short_sum, entering[b], short_leaving[b], inv_short);
             long_out[b] = sma::step(c.long_sum, entering[b], v[b], inv_long);
@@ -288,11 +409,17 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
           found...);
     };
     // With every line written, the quotients follow the averages
-    // (quotients_after).
+    // (quotients_after); those of a stretch shorter than a piece (between
+    // two fresh bars of a sparse series) are owed.
     const auto averaged = [&](const auto span, const auto long_span, const auto mask,
                               auto&... found) __attribute__((always_inline)) {
+      const bool owing = to - from < Owed::kPiece;
       quotients_after<2>(
-          entering, from, to, out, short_out, long_out,
+          entering, from, to,
+          [&](std::size_t p0, std::size_t p1) __attribute__((always_inline)) {
+            if (owing) owed->add(p0, p1);
+            else quotients(out, short_out, long_out, p0, p1);
+          },
           [&](std::size_t b) __attribute__((always_inline)) {
             if ((mask() & 1u) != 0) short_sum = afresh(entering + b + 1 - span, span);
             else sma::step(short_sum, entering[b], short_leaving[b], inv_short);
@@ -322,11 +449,9 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
     });
     return Sums{short_sum, long_sum};
   };
-  const Sums c = window_watch::run<2, window_watch::Order::after>(
-      Sums{state.short_sum, state.long_sum}, std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
-      std::array<std::uint64_t, 2>{short_count, long_count}, cells,
-      std::array<window_watch::Values, 2>{window_watch::Values{entering}, window_watch::Values{entering}}, plain,
-      careful);
+  const Sums c = ruled(Sums{state.short_sum, state.long_sum}, {&state.watches[0], &state.watches[1]},
+                       {short_count, long_count}, entering, cells, plain, careful);
+  owed->pay();
   state.short_sum = c.short_sum;
   state.long_sum = c.long_sum;
 }
