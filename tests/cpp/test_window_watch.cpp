@@ -263,6 +263,57 @@ TEST(WindowWatch, CeilingIsThePowerOfTwoAbove) {
   EXPECT_EQ(ww::ceiling(NaN), 0.0);
 }
 
+// A stretch's scale and exact range, as a source reads them, are those of
+// its magnitudes taken one by one, for stretches of every length and start
+// (its fours read in pairs, then a four, then the bars left) with a value
+// the bounds must not lose at each of its bars: a NaN of either sign, an
+// infinity, a subnormal, a zero, one far above or below the rest; from a
+// series' absolutes and from magnitudes a reading forms (Of), which leaves
+// a NaN's sign as the arithmetic gave it.
+TEST(WindowWatch, AStretchsBoundsAreThoseOfEachOfItsValues) {
+  const Vec specials = {NaN, -NaN, Inf, std::numeric_limits<double>::denorm_min(), 0.0, 1e300, 1e-300, -5.0};
+  const auto top16 = [](double v) { return static_cast<std::int16_t>(std::bit_cast<std::uint64_t>(v) >> 48); };
+  Vec x(64);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = 100.0 + static_cast<double>(i % 7);
+  for (const double special : specials)
+    for (std::size_t from = 0; from < 8; ++from)
+      for (std::size_t n = 0; n <= 40; ++n)
+        for (std::size_t at = 0; at < std::max<std::size_t>(n, 1); ++at) {
+          Vec v = x;
+          if (n != 0) v[from + at] = special;
+          const auto of = ww::of([](const auto& a) { return a[0]; }, v.data());
+          for (const bool absolutes : {true, false}) {
+            const ww::Source source = absolutes ? ww::Source::of_values(v.data()) : ww::source_of(of);
+            ww::Scale want;
+            ww::Range exact;
+            for (std::size_t i = from; i < from + n; ++i) {
+              const double m = absolutes ? std::fabs(v[i]) : v[i];
+              want.least = std::min(want.least, top16(m));
+              want.most = std::max(want.most, top16(m));
+              if (m != m) {
+                exact.nan = true;
+              } else {
+                exact.low = std::min(exact.low, m);
+                exact.top = std::max(exact.top, m);
+              }
+            }
+            const auto f = static_cast<std::int64_t>(from), t = static_cast<std::int64_t>(from + n);
+            const ww::Scale got = source.scale(source.context, f, t);
+            const ww::Range range = source.range(source.context, f, t);
+            const std::string where = "special " + std::to_string(special) + ", from " + std::to_string(from) +
+                                      ", bars " + std::to_string(n) + ", at " + std::to_string(at) +
+                                      (absolutes ? ", absolutes" : ", of");
+            EXPECT_EQ(got.least, want.least) << where;
+            EXPECT_EQ(got.most, want.most) << where;
+            EXPECT_EQ(range.nan, exact.nan) << where;
+            if (!exact.nan) {
+              EXPECT_EQ(range.low, exact.low) << where;
+              EXPECT_EQ(range.top, exact.top) << where;
+            }
+          }
+        }
+}
+
 // The stretches follow the rule on every kind of series and window, in one
 // run and in runs of every length (across the decision's 64-bar blocks and
 // its chunks of bars read ahead), continued from the kept watch, with

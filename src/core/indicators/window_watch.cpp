@@ -178,7 +178,13 @@ Decision::Verdict Decision::settle(const Scale& s, std::int64_t end) {
   const double above = power(std::min(exponent + 1, 0x7fe));
   double peak = peak_;
   if (peak < above) {
-    if ((top & 15) == 0) return Verdict::unsure;
+    if ((top & 15) == 0) {
+      // The peak is then 2^e or 2^(e+1), at least the lower: a least below
+      // the lower's floor lies below either's, and the exact range would
+      // only be read to say no.
+      const double lower = std::max(peak, power(exponent)) / kFactor;
+      return lower >= kNormal && low < top16(lower) ? Verdict::no : Verdict::unsure;
+    }
     peak = above;
   }
   const double floor = peak / kFactor;
@@ -702,7 +708,12 @@ std::span<const Event> Chunks::events(const Chunk& c) {
 std::span<const Event> Chunks::decide_events(const Chunk& c) {
   const auto from = static_cast<std::int64_t>(c.from), to = static_cast<std::int64_t>(c.to);
   constexpr std::size_t kWords = kChunk / 64;
-  std::array<std::array<std::uint64_t, kWords>, kMost> fresh{};
+  // Only the rows of the loop's windows, and the words of the chunk's bars,
+  // are read: those alone are cleared (a chunk's decisions asked for a
+  // kilobyte cleared, most of it for windows the loop does not have).
+  std::array<std::array<std::uint64_t, kWords>, kMost> fresh;
+  const std::size_t words = (c.to - c.from + 63) / 64;
+  for (std::size_t i = 0; i < count_; ++i) std::fill_n(fresh[i].begin(), words, std::uint64_t{0});
   std::array<std::int64_t, kMost> nan_at;
   nan_at.fill(to);
   // A window over the same magnitudes as an earlier open one, its decision
@@ -729,7 +740,7 @@ std::span<const Event> Chunks::decide_events(const Chunk& c) {
     }
     if (const std::size_t e = as[i]; e != i) {
       decisions_[i] = decisions_[e];
-      fresh[i] = fresh[e];
+      std::copy_n(fresh[e].begin(), words, fresh[i].begin());
       by_bar_[i] = by_bar_[e];
       settles_[i] = settles_[e];
       continue;

@@ -380,6 +380,14 @@ class Scaling {
     one_.least = std::min(one_.least, top);
     one_.most = std::max(one_.most, top);
   }
+  // Another's values, as if met here: a stretch found in two scalings, each
+  // taking every other four, then counts as one.
+  [[gnu::always_inline]] void add(const Scaling& other) {
+    least_ = other.least_ < least_ ? other.least_ : least_;
+    most_ = other.most_ > most_ ? other.most_ : most_;
+    one_.least = std::min(one_.least, other.one_.least);
+    one_.most = std::max(one_.most, other.one_.most);
+  }
   Scale scale() const { return detail::widened(one_, least_, most_); }
 #ifdef __AVX2__
   // Of the fours' element l alone (a vector of four lanes a bar, or a
@@ -596,22 +604,49 @@ struct Reading {
     for (; i + 4 <= to; i += 4) four(i, r.four(i));
     for (; i < to; ++i) one(i, r.one(i));
   }
+  // The same, eight bars at a time as eight(i, bars i .., bars i + 4 ..)
+  // where they come so: a bound kept over a stretch goes in two chains, one
+  // for each four. Kept in one, each vector's bound waited on the one
+  // before it, and a chunk's scale took twice the time of its loads.
+  template <class One, class Four, class Eight>
+  [[gnu::always_inline]] static void each(const void* c, std::int64_t from, std::int64_t to, One&& one,
+                                          Four&& four, Eight&& eight) {
+    const R r = R::of(c);
+    std::int64_t i = from;
+    for (; i < to && i < r.first(); ++i) one(i, r.one(i));
+    for (; i + 8 <= to; i += 8) eight(i, r.four(i), r.four(i + 4));
+    for (; i + 4 <= to; i += 4) four(i, r.four(i));
+    for (; i < to; ++i) one(i, r.one(i));
+  }
   static void fill(const void* c, std::int64_t from, std::int64_t to, double* out) {
     each(
         c, from, to, [&](std::int64_t i, double m) { out[i - from] = m; },
         [&](std::int64_t i, const numeric::Quad& q) { q.store(out + (i - from)); });
   }
   static Scale scale(const void* c, std::int64_t from, std::int64_t to) {
-    Scaling scaling;
+    Scaling scaling, second;
     each(
         c, from, to, [&](std::int64_t, double m) { scaling.add(m); },
-        [&](std::int64_t, const numeric::Quad& q) { scaling.add(q); });
+        [&](std::int64_t, const numeric::Quad& q) { scaling.add(q); },
+        [&](std::int64_t, const numeric::Quad& a, const numeric::Quad& b) {
+          scaling.add(a);
+          second.add(b);
+        });
+    scaling.add(second);
     return scaling.scale();
   }
   static Range range(const void* c, std::int64_t from, std::int64_t to) {
     using numeric::Quad;
+    // Two of each, every other four in the second (each's eight).
     Quad low = Quad::splat(std::numeric_limits<double>::infinity()), top = Quad::splat(0.0), sum = top;
+    Quad low2 = low, top2 = top, sum2 = sum;
     Range out;
+    // Both pass a NaN over; the sum of magnitudes is NaN only where one is.
+    const auto add = [](const Quad& q, Quad& l, Quad& t, Quad& s) __attribute__((always_inline)) {
+      l = numeric::min_or_second(q, l);
+      t = numeric::max_or_second(q, t);
+      s = s + q;
+    };
     each(
         c, from, to,
         [&](std::int64_t, double m) {
@@ -619,12 +654,14 @@ struct Reading {
           out.top = m > out.top ? m : out.top;
           out.nan = out.nan || m != m;
         },
-        [&](std::int64_t, const Quad& q) {
-          // Both pass a NaN over; the sum of magnitudes is NaN only where one is.
-          low = numeric::min_or_second(q, low);
-          top = numeric::max_or_second(q, top);
-          sum = sum + q;
+        [&](std::int64_t, const Quad& q) { add(q, low, top, sum); },
+        [&](std::int64_t, const Quad& a, const Quad& b) {
+          add(a, low, top, sum);
+          add(b, low2, top2, sum2);
         });
+    low = numeric::min_or_second(low2, low);
+    top = numeric::max_or_second(top2, top);
+    sum = sum + sum2;
     for (std::size_t k = 0; k < 4; ++k) {
       out.low = std::min(out.low, low[k]);
       out.top = std::max(out.top, top[k]);

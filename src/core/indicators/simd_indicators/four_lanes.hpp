@@ -102,16 +102,28 @@ template <template <class> class R>
 template <class W, std::size_t Taps>
 window_watch::Scale scale_of(const std::array<const double*, Taps>& at, std::size_t from, std::size_t to) {
   using numeric::Quad;
-  window_watch::Scaling scaling;
+  // Every other four in a second scaling: in one, each four's bound waited
+  // on the one before it (window_watch::Reading::each).
+  window_watch::Scaling scaling, second;
   std::size_t u = from;
   if constexpr (lane_walk::values_tap<W, Taps>()) {
     const double* const x = at[W::values];
+    for (; u + 8 <= to; u += 8) {
+      scaling.add(numeric::abs(Quad::load(x + u)));
+      second.add(numeric::abs(Quad::load(x + u + 4)));
+    }
     for (; u + 4 <= to; u += 4) scaling.add(numeric::abs(Quad::load(x + u)));
     for (; u < to; ++u) scaling.add(std::fabs(x[u]));
   } else {
-    for (; u + 4 <= to; u += 4) scaling.add(W::template magnitude<Quad>(at, static_cast<std::ptrdiff_t>(u)));
+    const auto four = [&](std::size_t i) { return W::template magnitude<Quad>(at, static_cast<std::ptrdiff_t>(i)); };
+    for (; u + 8 <= to; u += 8) {
+      scaling.add(four(u));
+      second.add(four(u + 4));
+    }
+    for (; u + 4 <= to; u += 4) scaling.add(four(u));
     for (; u < to; ++u) scaling.add(W::template magnitude<double>(at, static_cast<std::ptrdiff_t>(u)));
   }
+  scaling.add(second);
   return scaling.scale();
 }
 
