@@ -81,6 +81,24 @@ struct Carried {
           const Quad leaving = Quad::load(w + j + 1) - Quad::load(w + j);
           const Quad ups = rise(entering) - rise(leaving);
           const Quad downs = rise(-entering) - rise(-leaving);
+#ifdef __AVX__
+          // Each bar's pair {up, down} from the fours by halves of two
+          // interleavings, and the four bars' sums back into fours by the
+          // same two: a pair built lane by lane, and a four from four
+          // pairs, took twice the shuffles, in a loop that issues nearly as
+          // many operations as its chain of additions allows.
+          using numeric::v4d;
+          const v4d even = __builtin_shufflevector(ups.v, downs.v, 0, 4, 2, 6);  // bars 0 and 2
+          const v4d odd = __builtin_shufflevector(ups.v, downs.v, 1, 5, 3, 7);   // bars 1 and 3
+          const v2d s0 = r.sums + __builtin_shufflevector(even, even, 0, 1);
+          const v2d s1 = s0 + __builtin_shufflevector(odd, odd, 0, 1);
+          const v2d s2 = s1 + __builtin_shufflevector(even, even, 2, 3);
+          const v2d s3 = s2 + __builtin_shufflevector(odd, odd, 2, 3);
+          r.sums = s3;
+          const v4d sums_even = __builtin_shufflevector(s0, s2, 0, 1, 2, 3), sums_odd = __builtin_shufflevector(s1, s3, 0, 1, 2, 3);
+          const Quad u{__builtin_shufflevector(sums_even, sums_odd, 0, 4, 2, 6)};
+          const Quad d{__builtin_shufflevector(sums_even, sums_odd, 1, 5, 3, 7)};
+#else
           std::array<double, 4> up, down;
           v2d sums = r.sums;
           window_watch::each_index<4>([&](const auto k) __attribute__((always_inline)) {
@@ -89,12 +107,13 @@ struct Carried {
             down[k] = sums[1];
           });
           r.sums = sums;
+          const Quad u = numeric::quad_of(up), d = numeric::quad_of(down);
+#endif
           // The count after the four: its closing run of zeros and the bar
           // before it, or, all four 0, the count before them and four more.
           const std::uint64_t all = std::uint64_t{0} - static_cast<std::uint64_t>((moved & 15u) == 0u);
           const auto closing = static_cast<std::uint64_t>(std::countl_zero(moved & 15u)) - 27;
           r.still.same = ((r.still.same + 4) & all) | (closing & ~all);
-          const Quad u = numeric::quad_of(up), d = numeric::quad_of(down);
           missing_bars::within(((u - d) * 100.0) / (u + d), -100.0, 100.0).store(o + j);
         }
         for (; j < to; ++j) {
