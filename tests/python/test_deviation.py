@@ -277,3 +277,47 @@ def test_deviations_scale_with_the_price_and_carry_nan():
         first = len(gap) - len(out)
         assert not np.isnan(out[:50 - first]).any() and np.isnan(out[50 - first:-8]).all()
         assert np.all(out[-5:] == 0.0)
+
+
+def touching_zero(missing, n=300, seed=21):
+    """A walk that stands at 0 for two bars (a return of 0 / 0, NaN, enters
+    the sums at bar 31), after a missing price at bar 25 where `missing` (a
+    NaN of the other sign before it), and then still for runs of 1 to 9
+    bars, each starting at another place of a block of four, and touches 0
+    once more."""
+    x = 100.0 * np.exp(np.cumsum(np.random.default_rng(seed).normal(0.0, 0.01, n)))
+    if missing:
+        x[25] = np.nan
+    x[30:32] = 0.0
+    for start, length in ((60, 1), (71, 2), (83, 3), (97, 4), (110, 5), (126, 7), (150, 9)):
+        x[start:start + length] = x[start - 1]
+    x[200] = 0.0
+    return x
+
+
+@pytest.mark.parametrize("missing", [False, True])
+@pytest.mark.parametrize("period", [1, 2, 3])
+def test_short_windows_after_a_nan_in_every_form(period, missing):
+    # A window of three or fewer returns is summed afresh at every bar until
+    # a NaN enters its sums; from then on it slides, its sums NaN for good,
+    # and a bar is 0 where the window's returns are one value (a window of
+    # one always is), NaN elsewhere, in every form, bit for bit alike (the
+    # sign of the NaN too, where NaN of both signs enter).
+    x = touching_zero(missing)
+    p = float(period)
+    whole = volatility.indicator([x], [p])[0][0]
+    head, state = volatility.indicator([x[:-57]], [p])
+    streamed = np.r_[head[0], state.batch_indicator([x[-57:]])[0]]
+    lanes = volatility.simd_by_options([x], [[3.0], [p], [2.0], [1.0]] + [[p]] * 4)[0]
+    assets = volatility.simd_by_assets([[x[7:]], [x], [x[3:]], [x[1:]]], [p])[0][1][0]
+    with np.errstate(all="ignore"):
+        r = np.r_[np.nan, x[1:period + 1] / x[:period] - 1.0, (x[period + 1:] - x[period:-1]) / x[period:-1]]
+    bars = np.arange(period + 1, len(x))
+    still = np.array([np.all(r[t - period + 1:t + 1] == r[t]) or period == 1 for t in bars])
+    after = bars > 31
+    assert np.array_equal(whole[after], np.where(still, 0.0, np.nan)[after], equal_nan=True)
+    assert still[after].any() and (period == 1 or not still[after].all())
+    for form in (streamed, lanes[1][0], lanes[7][0], assets):
+        form = np.asarray(form)
+        assert np.array_equal(form[after].view(np.uint64), whole[after].view(np.uint64))
+        np.testing.assert_allclose(form[~after], whole[~after], rtol=1e-9, atol=0.0)

@@ -1,6 +1,8 @@
 #include "indicators/cmo.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "common.hpp"
 #include "indicators/change_watch.hpp"
@@ -47,17 +49,31 @@ struct Carried {
         // anyway: the decision need not read the chunk again.
         [[maybe_unused]] window_watch::Scaling scaling;
         const Quad zero = Quad::splat(0.0);
+        // Where the window's values exceed four, a four whose opening zeros
+        // keep the count below them has no still window; any four goes bar
+        // by bar where they do not (a short window, which runs elsewhere).
+        const std::uint64_t still_at = r.still.values > 4 ? r.still.values : 0;
         std::size_t j = from;
         // Four bars at a time: their rises and falls and their quotients
         // four bars to an operation (one division for four, where a bar
         // alone takes a pair's), only the sums' additions bar by bar, each
-        // as step adds it. Four bars with a change of 0 among them, which
-        // may make a window still, go bar by bar as ever.
+        // as step adds it. A change of 0 adds +0 to both sums, as step adds
+        // it, and moves only the still count: four bars go bar by bar only
+        // where the count may reach a still window among them. Bars without
+        // a trade, or a sparse series, bring such changes in most fours, and
+        // each going alone cost them twice a walk's four.
         for (; j + 4 <= to; j += 4) {
           const Quad now = Quad::load(newest + j), before = Quad::load(newest + j - 1);
           if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::skipping(now, before));
           const Quad entering = now - before;
-          if (window_watch::detail::four_bits(entering == zero) != 0u) [[unlikely]] {
+          // The bars that moved, bar k in bit k. The zeros that open the
+          // four carry on the count before it; any later run of them starts
+          // from a bar that moved, and stays below four. One test, whatever
+          // the four holds: a test of whether it holds a zero at all went
+          // either way at random on such series.
+          const unsigned moved = ~window_watch::detail::four_bits(entering == zero);
+          const auto opening = static_cast<std::uint64_t>(std::countr_zero(moved));
+          if (r.still.same + opening >= still_at) [[unlikely]] {
             for (std::size_t b = j; b < j + 4; ++b)
               o[b] = PairStep::step(r.sums, newest[b] - newest[b - 1], w[b + 1] - w[b], r.still);
             continue;
@@ -65,6 +81,24 @@ struct Carried {
           const Quad leaving = Quad::load(w + j + 1) - Quad::load(w + j);
           const Quad ups = rise(entering) - rise(leaving);
           const Quad downs = rise(-entering) - rise(-leaving);
+#ifdef __AVX__
+          // Each bar's pair {up, down} from the fours by halves of two
+          // interleavings, and the four bars' sums back into fours by the
+          // same two: a pair built lane by lane, and a four from four
+          // pairs, took twice the shuffles, in a loop that issues nearly as
+          // many operations as its chain of additions allows.
+          using numeric::v4d;
+          const v4d even = __builtin_shufflevector(ups.v, downs.v, 0, 4, 2, 6);  // bars 0 and 2
+          const v4d odd = __builtin_shufflevector(ups.v, downs.v, 1, 5, 3, 7);   // bars 1 and 3
+          const v2d s0 = r.sums + __builtin_shufflevector(even, even, 0, 1);
+          const v2d s1 = s0 + __builtin_shufflevector(odd, odd, 0, 1);
+          const v2d s2 = s1 + __builtin_shufflevector(even, even, 2, 3);
+          const v2d s3 = s2 + __builtin_shufflevector(odd, odd, 2, 3);
+          r.sums = s3;
+          const v4d sums_even = __builtin_shufflevector(s0, s2, 0, 1, 2, 3), sums_odd = __builtin_shufflevector(s1, s3, 0, 1, 2, 3);
+          const Quad u{__builtin_shufflevector(sums_even, sums_odd, 0, 4, 2, 6)};
+          const Quad d{__builtin_shufflevector(sums_even, sums_odd, 1, 5, 3, 7)};
+#else
           std::array<double, 4> up, down;
           v2d sums = r.sums;
           window_watch::each_index<4>([&](const auto k) __attribute__((always_inline)) {
@@ -73,10 +107,13 @@ struct Carried {
             down[k] = sums[1];
           });
           r.sums = sums;
-          // No change of 0: each bar restarts the count, which no window
-          // of more than one value then reaches.
-          r.still.same = 1;
           const Quad u = numeric::quad_of(up), d = numeric::quad_of(down);
+#endif
+          // The count after the four: its closing run of zeros and the bar
+          // before it, or, all four 0, the count before them and four more.
+          const std::uint64_t all = std::uint64_t{0} - static_cast<std::uint64_t>((moved & 15u) == 0u);
+          const auto closing = static_cast<std::uint64_t>(std::countl_zero(moved & 15u)) - 27;
+          r.still.same = ((r.still.same + 4) & all) | (closing & ~all);
           missing_bars::within(((u - d) * 100.0) / (u + d), -100.0, 100.0).store(o + j);
         }
         for (; j < to; ++j) {
@@ -95,7 +132,7 @@ struct Carried {
               window_watch::afresh_each(1, span + 1, [&](std::uint64_t k) {
                 sums = sums + PairStep::rise_fall(first[k] - first[k - 1]);
               });
-              o[j] = PairStep::value(sums, newest[j] - newest[j - 1], r.still);
+              o[j] = PairStep::fresh_value(sums, newest[j] - newest[j - 1], r.still);
               r.sums = sums;
             }
           } else {
@@ -105,7 +142,7 @@ struct Carried {
             for (std::size_t j = from; j < to; ++j) {
               const double change = newest[j] - newest[j - 1];
               numeric::v2d sums = parts.sum(PairStep::rise_fall(change), numeric::v2d{0.0, 0.0});
-              o[j] = PairStep::value(sums, change, r.still);
+              o[j] = PairStep::fresh_value(sums, change, r.still);
               r.sums = sums;
             }
           }

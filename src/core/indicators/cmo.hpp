@@ -79,6 +79,17 @@ inline T value(T& up_sum, T& down_sum, const T& entering, S& still) {
   return missing_bars::within(((up_sum - down_sum) * 100.0) / (up_sum + down_sum), -100.0, 100.0);
 }
 
+// The same from sums just taken afresh from the window: a still window's
+// are +0 already (a change of 0 adds +0 to both), so only the count moves.
+// No branch then waits on it: a window of a few changes on series that
+// stand still for a bar in three is still at every few bars, past any
+// guess of a branch.
+template <class T, class S>
+inline T fresh_value(const T& up_sum, const T& down_sum, const T& entering, S& still) {
+  (void)still.next(entering);
+  return missing_bars::within(((up_sum - down_sum) * 100.0) / (up_sum + down_sum), -100.0, 100.0);
+}
+
 // One bar: the change `entering` joins the window, `leaving` drops out; the
 // parts of the two changes are differenced before they reach the sums.
 //
@@ -125,6 +136,14 @@ struct PairStep {
   // The bar's value from sums `entering` has joined, as step gives it.
   static double value(v2d& sums, double entering, stillness::Changes<std::uint64_t>& still) {
     if (still.next(entering)) [[unlikely]] sums = v2d{0.0, 0.0};
+    return quotient(sums);
+  }
+  // The same from sums just taken afresh from the window (fresh_value).
+  static double fresh_value(const v2d& sums, double entering, stillness::Changes<std::uint64_t>& still) {
+    (void)still.next(entering);
+    return quotient(sums);
+  }
+  static double quotient(const v2d& sums) {
     const v2d swapped = __builtin_shufflevector(sums, sums, 1, 0);
     const v2d q = ((sums - swapped) * 100.0) / (sums + swapped);
     return missing_bars::within(q, -100.0, 100.0)[0];

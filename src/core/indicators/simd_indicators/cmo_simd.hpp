@@ -76,7 +76,7 @@ struct Watched {
 #else
     after.still = before.still;
 #endif
-    return std::array{cmo::value(after.up_sum, after.down_sum, at[0][0] - at[1][0], after.still)};
+    return std::array{cmo::fresh_value(after.up_sum, after.down_sum, at[0][0] - at[1][0], after.still)};
   }
 };
 

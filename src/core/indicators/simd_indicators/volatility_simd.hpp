@@ -58,6 +58,39 @@ struct Annualised {
   }
 };
 
+// The step's operations whose result, where both operands are NaN, is the
+// NaN of the operand the instruction names first (sums that took in a
+// missing price, NaN, and a return of 0 / 0, NaN of the other sign): in the
+// order the one-series step's instructions name them, the sum before the
+// term, the square taken away before the fused product. Left to itself,
+// the compiler named the term first in a four-bar loop, and such sums kept
+// a NaN of the other sign.
+namespace in_order {
+#if defined(__AVX__) && defined(__FMA__)
+[[gnu::always_inline]] inline double add(double sum, double term) {
+  double r;
+  asm("vaddsd %2, %1, %0" : "=x"(r) : "x"(sum), "x"(term));
+  return r;
+}
+// a × b − c, c named first.
+[[gnu::always_inline]] inline double product_less(double c, double a, double b) {
+  asm("vfmsub231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
+  return c;
+}
+[[gnu::always_inline]] inline numeric::Quad product_less(numeric::Quad c, const numeric::Quad& a,
+                                                         const numeric::Quad& b) {
+  asm("vfmsub231pd %2, %1, %0" : "+x"(c.v) : "x"(a.v), "x"(b.v));
+  return c;
+}
+#else
+[[gnu::always_inline]] inline double add(double sum, double term) { return sum + term; }
+template <class T>
+[[gnu::always_inline]] inline T product_less(const T& c, const T& a, const T& b) {
+  return numeric::fma(a, b, -c);
+}
+#endif
+}  // namespace in_order
+
 // What the decisions read of a lane: the absolutes of the returns entering
 // its window (tap 0), as a magnitude, not named as a tap of values. A tap of
 // values has the pair's loop find their scale as it runs, for the decision
@@ -108,12 +141,52 @@ struct ReturnWatch {
     const double* const in = at[0];
     double* const out = lines[0];
     const double f = s.multiplier;
+    // Bars that slide come only after a NaN has entered the sums, which then
+    // stay NaN: on series that touch 0 (a return of 0 / 0), nearly the whole
+    // run. Four bars at a time, only the sums' additions bar by bar, each as
+    // step adds it; the moments, the root and whether the window stands
+    // still (its returns each equal to the next) four to an operation, as
+    // the stretch below forms them, where bar by bar the loop cost three
+    // times the lane's walk.
     const auto plain = [=](Carry c, std::size_t from, std::size_t to) {
-      for (std::size_t i = from; i < to; ++i) {
+      std::size_t i = from;
+      window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+        if constexpr (!std::is_integral_v<decltype(span)>) {
+          constexpr std::uint64_t count = decltype(span)::value;
+          const Quad f4 = Quad::splat(f), zero = Quad::splat(0.0);
+          const auto back = static_cast<std::ptrdiff_t>(count);
+          for (; i + 4 <= to; i += 4) {
+            const Quad newest = Quad::load(in + i), oldest = Quad::load(in + i - back);
+            const Quad d = newest - oldest;
+            const Quad sq = in_order::product_less(oldest * oldest, newest, newest);
+            std::array<double, 4> sum, sum_sq;
+            window_watch::each_index<4>([&](const auto k) __attribute__((always_inline)) {
+              c.sum = in_order::add(c.sum, d[k]);
+              c.sum_sq = in_order::add(c.sum_sq, sq[k]);
+              sum[k] = c.sum;
+              sum_sq[k] = c.sum_sq;
+            });
+            const double* const first = in + i + 1 - count;
+            auto still = zero == zero;
+            window_watch::each_index<count - 1>([&](const auto k) __attribute__((always_inline)) {
+              still = still & (Quad::load(first + k) == Quad::load(first + k + 1));
+            });
+            const Quad mean = f4 * numeric::quad_of(sum);
+            const Quad variance = in_order::product_less(mean * mean, numeric::quad_of(sum_sq), f4);
+            (stddev::deviation_of(variance, still) * volatility::kAnnualise).store(out + i);
+          }
+          // The count the bars after them go on from: the window's own.
+          if (i > from) c.still = stillness::Count::of({in + i - count, count});
+        }
+      });
+      // stddev::step, each operation as in_order names it.
+      for (; i < to; ++i) {
         const bool flat = c.still.next(in[i], p);
-        out[i] = stddev::step(c, in[i], in[static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(p)], f, flat)
-                     .deviation *
-                 volatility::kAnnualise;
+        const double newest = in[i], oldest = in[static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(p)];
+        c.sum = in_order::add(c.sum, newest - oldest);
+        c.sum_sq = in_order::add(c.sum_sq, in_order::product_less(oldest * oldest, newest, newest));
+        const double mean = f * c.sum;
+        out[i] = stddev::deviation_of(in_order::product_less(mean * mean, c.sum_sq, f), flat) * volatility::kAnnualise;
       }
       return c;
     };
