@@ -23,10 +23,23 @@ constexpr std::int64_t kDenseGap = 16;
 constexpr std::int64_t kByBar = 32;
 constexpr std::int64_t kQuiet = 256;
 constexpr double kNormal = std::numeric_limits<double>::min();
+// A peak's floor, peak / kFactor: as a product by the power of two's
+// inverse it is the same number (both are the quotient rounded once), and
+// the bars after a fresh peak wait on it a third as long.
+constexpr double kInverse = 1.0 / kFactor;
+static_assert(std::bit_cast<std::uint64_t>(kFactor) << 12 == 0, "kFactor is a power of two");
 
 using numeric::Quad;
 
 using detail::top16;
+
+// The largest of four magnitudes (none NaN), side by side: through
+// std::max the compiler chained comparisons through memory, which the bars
+// after a window taken afresh waited on.
+[[gnu::always_inline]] inline double largest(const Quad& q) {
+  const double a = q[0] > q[1] ? q[0] : q[1], b = q[2] > q[3] ? q[2] : q[3];
+  return a > b ? a : b;
+}
 
 // The absolutes of a series' values (Source::of_values): the context is the
 // series.
@@ -84,7 +97,7 @@ Decision::Decision(const Watch& w, std::uint64_t span) {
 
 void Decision::set_peak(double p) {
   peak_ = p;
-  floor_ = p / kFactor;
+  floor_ = p * kInverse;
 }
 
 void Decision::take_nan(std::int64_t t) {
@@ -103,7 +116,7 @@ namespace {
   rose = m > peak;
   if (rose) {
     peak = ceiling(m);
-    floor = peak / kFactor;
+    floor = peak * kInverse;
   }
   return t - last >= span;
 }
@@ -181,7 +194,7 @@ Decision::Verdict Decision::settle(const Scale& s, std::int64_t end) {
     if ((top & 15) == 0) return Verdict::unsure;
     peak = above;
   }
-  const double floor = peak / kFactor;
+  const double floor = peak * kInverse;
   if (floor < kNormal) return Verdict::unsure;
   if (low < top16(floor)) return Verdict::no;
   if (peak != peak_) set_peak(peak);
@@ -191,7 +204,7 @@ Decision::Verdict Decision::settle(const Scale& s, std::int64_t end) {
 
 bool Decision::settle(const Range& r, std::int64_t end) {
   const double peak = std::max(peak_, ceiling(r.top));
-  if (r.nan || r.low < peak / kFactor) return false;
+  if (r.nan || r.low < peak * kInverse) return false;
   if (peak != peak_) set_peak(peak);
   last_ = end - 1;
   return true;
@@ -328,27 +341,31 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
           // at a time, on which the next bars waited.
           const Quad older = read.four(first), newer = read.four(f - 3);
           const Quad top = numeric::max_or_second(older, newer);
-          peak = ceiling(std::max(std::max(top[0], top[1]), std::max(top[2], top[3])));
-          floor = peak / kFactor;
+          peak = ceiling(largest(top));
+          floor = peak * kInverse;
           const unsigned newer_large = detail::four_bits(newer >= Quad::splat(floor));
           const unsigned older_large = detail::four_bits(older >= Quad::splat(floor));
           last = newer_large != 0   ? f - 3 + (31 - std::countl_zero(newer_large))
                  : older_large != 0 ? first + (31 - std::countl_zero(older_large))
                                     : f - span;
         } else {
-          double top = 0.0;
-          for (std::int64_t k = first; k <= f; ++k) {
-            const double v = read.one(k);
-            top = v > top ? v : top;
-          }
-          peak = ceiling(top);
-          floor = peak / kFactor;
+          // Four at a time, the oldest four overlapping the next where the
+          // span is not a multiple of four (a largest and a newest large
+          // value read the same so): a chain of comparisons a value at a
+          // time was most of a fresh bar's wait.
+          Quad top = read.four(first);
+          for (std::int64_t k = f - 3; k > first; k -= 4) top = numeric::max_or_second(read.four(k), top);
+          peak = ceiling(largest(top));
+          floor = peak * kInverse;
           last = f - span;
-          for (std::int64_t k = f; k >= first; --k)
-            if (!(read.one(k) < floor)) {
-              last = k;
+          for (std::int64_t k = f - 3;; k -= 4) {
+            const std::int64_t at = std::max(k, first);
+            if (const unsigned large = detail::four_bits(read.four(at) >= Quad::splat(floor)); large != 0) {
+              last = at + 31 - std::countl_zero(large);
               break;
             }
+            if (at == first) break;
+          }
         }
       } else {
         keep();
@@ -367,7 +384,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       const double v = read.one(at);
       if (v != v) return false;
       peak = ceiling(v);
-      floor = peak / kFactor;
+      floor = peak * kInverse;
       last = at;
       quiet = at;
       ++entered;
