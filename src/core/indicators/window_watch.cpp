@@ -436,6 +436,28 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
         }
         small = small || large != counted;
         if (large != 0) last = t + 31 - std::countl_zero(large);
+        if ((detail::four_bits(q0 == q0) & detail::four_bits(q1 == q1)) == 15u) {
+          // The bar above the peak and the rest of the eight at once, none
+          // of them NaN: none is left without a large value (that bar is
+          // large, and the window holds more values than the step), so the
+          // peak after them is the ceiling of their largest (the bars before
+          // it are at most the peak it passes), and their newest large value
+          // the newest not below its floor (the last to raise the peak is,
+          // being above half its ceiling). After a window of zeros the bars
+          // that trade raise the peak several times in a few bars: one at a
+          // time, each was a step of its own, at a branch the loop could not
+          // foresee.
+          peak = ceiling(largest(numeric::max_or_second(q0, q1)));
+          floor = peak * kInverse;
+          const Quad raised_floors = Quad::splat(floor);
+          const unsigned high =
+              (detail::four_bits(q0 >= raised_floors) | (detail::four_bits(q1 >= raised_floors) << 4)) & ~counted;
+          last = t + 31 - std::countl_zero(high);
+          quiet = t + ok;
+          ++entered;
+          t += 8;
+          continue;
+        }
         t += ok;
         if (!raised(t)) return nan_at(t);
         ++t;
