@@ -126,6 +126,17 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
       // then values between its floor and twice that: a peak taken as twice
       // the run's would leave them below its floor.
       case 10: x = i < n / 2 ? 64.0 : 1.5; break;
+      // Stretches without a trade, each followed by trades that rise by
+      // powers of two a bar, raising the peak several times within a few
+      // bars of the window of zeros taken afresh; now and then an infinity
+      // among them, and late in the series a NaN.
+      case 12: {
+        const auto k = static_cast<int>(i % 24);
+        x = k < 14 ? 0.0 : std::ldexp(x, (k - 14) * (r < 0.5 ? 1 : 3));
+        if (k == 19 && r < 0.03) x = Inf;
+        if (i > n * 3 / 4 && k == 17 && r < 0.01) x = NaN;
+        break;
+      }
       // Stretches of 1 to 20 bars without a trade, most of the bars: windows
       // of zeros taken afresh every few dozen bars, their peaks 0, raised
       // again by the bars that trade after them, a bar or two apart.
@@ -141,7 +152,7 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
   return m;
 }
 
-constexpr int kKinds = 12;
+constexpr int kKinds = 13;
 
 // Bar by bar, the windows a run of `st` takes afresh (after the bar, or at
 // it, summed afresh at every bar), as a loop driven by it meets them: each
