@@ -341,6 +341,16 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
           // at a time, on which the next bars waited.
           const Quad older = read.four(first), newer = read.four(f - 3);
           const Quad top = numeric::max_or_second(older, newer);
+          if (detail::four_bits(top == Quad::splat(0.0)) == 15u) {
+            // A window of zeros (a stretch without a trade): its peak 0, and
+            // every value its floor's, the newest this bar's. Told by a
+            // branch, which the bars after it need not wait on as they
+            // would on the peak found.
+            peak = floor = 0.0;
+            last = quiet = f;
+            ++quiet;
+            return true;
+          }
           peak = ceiling(largest(top));
           floor = peak * kInverse;
           const unsigned newer_large = detail::four_bits(newer >= Quad::splat(floor));
@@ -355,6 +365,12 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
           // time was most of a fresh bar's wait.
           Quad top = read.four(first);
           for (std::int64_t k = f - 3; k > first; k -= 4) top = numeric::max_or_second(read.four(k), top);
+          if (detail::four_bits(top == Quad::splat(0.0)) == 15u) {
+            peak = floor = 0.0;  // a window of zeros, as above
+            last = quiet = f;
+            ++quiet;
+            return true;
+          }
           peak = ceiling(largest(top));
           floor = peak * kInverse;
           last = f - span;
