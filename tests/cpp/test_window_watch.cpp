@@ -422,6 +422,41 @@ TEST(WindowWatch, SavedFormIsCheckedWhenRead) {
     EXPECT_FALSE(json::from_json<ww::Watch>(bad).has_value()) << bad;
 }
 
+// The bar-by-bar rule stopped after any bar, the last one taken afresh
+// among them: its fresh bars and the watch it keeps are the rule's, read
+// from a series or from magnitudes written out, over series whose windows of
+// zeros are taken afresh every few bars. A watch off at the bar its window
+// was taken afresh changes no fresh bar of a longer run (the next bar sets
+// it again), only the state a call saves there.
+TEST(WindowWatch, BarByBarKeepsTheRulesWatchAfterEveryBar) {
+  std::mt19937_64 rng(23);
+  for (const int kind : {1, 6, 11, 12}) {
+    const Vec m = magnitudes(rng, 700, kind);
+    for (const std::size_t span : {4u, 5u, 8u, 9u, 14u, 21u}) {
+      const Brute brute = brute_force(m, span);
+      const ww::Watch seed = ww::seeded(span, [&](std::int64_t k) { return m[static_cast<std::size_t>(k)]; });
+      const std::size_t first = span;
+      const ww::Source values = ww::Source::of_values(m.data() + first);
+      for (std::size_t n = 1; first + n <= m.size(); ++n) {
+        for (const bool written : {false, true}) {
+          ww::Decision d(seed, span);
+          std::vector<std::uint64_t> fresh((n + 63) / 64, 0);
+          const auto end = static_cast<std::int64_t>(n);
+          if (d.by_bar(written ? m.data() + first : nullptr, 0, 0, end, fresh.data(), values) != end) continue;
+          for (std::size_t t = 0; t < n; ++t)
+            ASSERT_EQ(((fresh[t / 64] >> (t % 64)) & 1u) != 0, static_cast<bool>(brute.fresh[first + t]))
+                << "kind " << kind << ", span " << span << ", bar " << first + t << " of " << n;
+          const ww::Watch w = d.stop(n), &b = brute.watch[first + n - 1];
+          ASSERT_TRUE(std::bit_cast<std::uint64_t>(w.peak) == std::bit_cast<std::uint64_t>(b.peak) &&
+                      w.quiet == b.quiet && w.since.bars == b.since.bars)
+              << "kind " << kind << ", span " << span << ", after bar " << first + n - 1 << ": " << json::to_json(w)
+              << " against " << json::to_json(b);
+        }
+      }
+    }
+  }
+}
+
 // The one-series way in: the loop runs every bar once, in order, plainly
 // between the bars the decision hands it, and those with the windows it
 // names: one at a time, or, where the loop takes them so, as stretches.
