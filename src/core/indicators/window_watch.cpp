@@ -194,7 +194,7 @@ Decision::Verdict Decision::settle(const Scale& s, std::int64_t end) {
     if ((top & 15) == 0) return Verdict::unsure;
     peak = above;
   }
-  const double floor = peak * kInverse;
+  const double floor = peak / kFactor;
   if (floor < kNormal) return Verdict::unsure;
   if (low < top16(floor)) return Verdict::no;
   if (peak != peak_) set_peak(peak);
@@ -204,7 +204,7 @@ Decision::Verdict Decision::settle(const Scale& s, std::int64_t end) {
 
 bool Decision::settle(const Range& r, std::int64_t end) {
   const double peak = std::max(peak_, ceiling(r.top));
-  if (r.nan || r.low < peak * kInverse) return false;
+  if (r.nan || r.low < peak / kFactor) return false;
   if (peak != peak_) set_peak(peak);
   last_ = end - 1;
   return true;
