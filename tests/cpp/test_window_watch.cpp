@@ -126,6 +126,17 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
       // then values between its floor and twice that: a peak taken as twice
       // the run's would leave them below its floor.
       case 10: x = i < n / 2 ? 64.0 : 1.5; break;
+      // Stretches without a trade, each followed by trades that rise by
+      // powers of two a bar, raising the peak several times within a few
+      // bars of the window of zeros taken afresh; now and then an infinity
+      // among them, and late in the series a NaN.
+      case 12: {
+        const auto k = static_cast<int>(i % 24);
+        x = k < 14 ? 0.0 : std::ldexp(x, (k - 14) * (r < 0.5 ? 1 : 3));
+        if (k == 19 && r < 0.03) x = Inf;
+        if (i > n * 3 / 4 && k == 17 && r < 0.01) x = NaN;
+        break;
+      }
       // Stretches of 1 to 20 bars without a trade, most of the bars: windows
       // of zeros taken afresh every few dozen bars, their peaks 0, raised
       // again by the bars that trade after them, a bar or two apart.
@@ -141,7 +152,7 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
   return m;
 }
 
-constexpr int kKinds = 12;
+constexpr int kKinds = 13;
 
 // Bar by bar, the windows a run of `st` takes afresh (after the bar, or at
 // it, summed afresh at every bar), as a loop driven by it meets them: each
@@ -460,6 +471,41 @@ TEST(WindowWatch, SavedFormIsCheckedWhenRead) {
   for (const char* bad : {R"({"peak":100.0,"quiet":0})", R"({"peak":-1.0,"quiet":0})", R"({"peak":-1e999,"quiet":0})",
                           R"({"peak":0.5,"quiet":-1})", R"({"peak":0.5})", R"({"peak":0.5,"quiet":0,"since":-1})"})
     EXPECT_FALSE(json::from_json<ww::Watch>(bad).has_value()) << bad;
+}
+
+// The bar-by-bar rule stopped after any bar, the last one taken afresh
+// among them: its fresh bars and the watch it keeps are the rule's, read
+// from a series or from magnitudes written out, over series whose windows of
+// zeros are taken afresh every few bars. A watch off at the bar its window
+// was taken afresh changes no fresh bar of a longer run (the next bar sets
+// it again), only the state a call saves there.
+TEST(WindowWatch, BarByBarKeepsTheRulesWatchAfterEveryBar) {
+  std::mt19937_64 rng(23);
+  for (const int kind : {1, 6, 11, 12}) {
+    const Vec m = magnitudes(rng, 700, kind);
+    for (const std::size_t span : {4u, 5u, 8u, 9u, 14u, 21u}) {
+      const Brute brute = brute_force(m, span);
+      const ww::Watch seed = ww::seeded(span, [&](std::int64_t k) { return m[static_cast<std::size_t>(k)]; });
+      const std::size_t first = span;
+      const ww::Source values = ww::Source::of_values(m.data() + first);
+      for (std::size_t n = 1; first + n <= m.size(); ++n) {
+        for (const bool written : {false, true}) {
+          ww::Decision d(seed, span);
+          std::vector<std::uint64_t> fresh((n + 63) / 64, 0);
+          const auto end = static_cast<std::int64_t>(n);
+          if (d.by_bar(written ? m.data() + first : nullptr, 0, 0, end, fresh.data(), values) != end) continue;
+          for (std::size_t t = 0; t < n; ++t)
+            ASSERT_EQ(((fresh[t / 64] >> (t % 64)) & 1u) != 0, static_cast<bool>(brute.fresh[first + t]))
+                << "kind " << kind << ", span " << span << ", bar " << first + t << " of " << n;
+          const ww::Watch w = d.stop(n), &b = brute.watch[first + n - 1];
+          ASSERT_TRUE(std::bit_cast<std::uint64_t>(w.peak) == std::bit_cast<std::uint64_t>(b.peak) &&
+                      w.quiet == b.quiet && w.since.bars == b.since.bars)
+              << "kind " << kind << ", span " << span << ", after bar " << first + n - 1 << ": " << json::to_json(w)
+              << " against " << json::to_json(b);
+        }
+      }
+    }
+  }
 }
 
 // The one-series way in: the loop runs every bar once, in order, plainly

@@ -23,10 +23,23 @@ constexpr std::int64_t kDenseGap = 16;
 constexpr std::int64_t kByBar = 32;
 constexpr std::int64_t kQuiet = 256;
 constexpr double kNormal = std::numeric_limits<double>::min();
+// A peak's floor, peak / kFactor: as a product by the power of two's
+// inverse it is the same number (both are the quotient rounded once), and
+// the bars after a fresh peak wait on it a third as long.
+constexpr double kInverse = 1.0 / kFactor;
+static_assert(std::bit_cast<std::uint64_t>(kFactor) << 12 == 0, "kFactor is a power of two");
 
 using numeric::Quad;
 
 using detail::top16;
+
+// The largest of four magnitudes (none NaN), side by side: through
+// std::max the compiler chained comparisons through memory, which the bars
+// after a window taken afresh waited on.
+[[gnu::always_inline]] inline double largest(const Quad& q) {
+  const double a = q[0] > q[1] ? q[0] : q[1], b = q[2] > q[3] ? q[2] : q[3];
+  return a > b ? a : b;
+}
 
 // The absolutes of a series' values (Source::of_values): the context is the
 // series.
@@ -84,7 +97,7 @@ Decision::Decision(const Watch& w, std::uint64_t span) {
 
 void Decision::set_peak(double p) {
   peak_ = p;
-  floor_ = p / kFactor;
+  floor_ = p * kInverse;
 }
 
 void Decision::take_nan(std::int64_t t) {
@@ -103,7 +116,7 @@ namespace {
   rose = m > peak;
   if (rose) {
     peak = ceiling(m);
-    floor = peak / kFactor;
+    floor = peak * kInverse;
   }
   return t - last >= span;
 }
@@ -334,27 +347,47 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
           // at a time, on which the next bars waited.
           const Quad older = read.four(first), newer = read.four(f - 3);
           const Quad top = numeric::max_or_second(older, newer);
-          peak = ceiling(std::max(std::max(top[0], top[1]), std::max(top[2], top[3])));
-          floor = peak / kFactor;
+          if (detail::four_bits(top == Quad::splat(0.0)) == 15u) {
+            // A window of zeros (a stretch without a trade): its peak 0, and
+            // every value its floor's, the newest this bar's. Told by a
+            // branch, which the bars after it need not wait on as they
+            // would on the peak found.
+            peak = floor = 0.0;
+            last = quiet = f;
+            ++quiet;
+            return true;
+          }
+          peak = ceiling(largest(top));
+          floor = peak * kInverse;
           const unsigned newer_large = detail::four_bits(newer >= Quad::splat(floor));
           const unsigned older_large = detail::four_bits(older >= Quad::splat(floor));
           last = newer_large != 0   ? f - 3 + (31 - std::countl_zero(newer_large))
                  : older_large != 0 ? first + (31 - std::countl_zero(older_large))
                                     : f - span;
         } else {
-          double top = 0.0;
-          for (std::int64_t k = first; k <= f; ++k) {
-            const double v = read.one(k);
-            top = v > top ? v : top;
+          // Four at a time, the oldest four overlapping the next where the
+          // span is not a multiple of four (a largest and a newest large
+          // value read the same so): a chain of comparisons a value at a
+          // time was most of a fresh bar's wait.
+          Quad top = read.four(first);
+          for (std::int64_t k = f - 3; k > first; k -= 4) top = numeric::max_or_second(read.four(k), top);
+          if (detail::four_bits(top == Quad::splat(0.0)) == 15u) {
+            peak = floor = 0.0;  // a window of zeros, as above
+            last = quiet = f;
+            ++quiet;
+            return true;
           }
-          peak = ceiling(top);
-          floor = peak / kFactor;
+          peak = ceiling(largest(top));
+          floor = peak * kInverse;
           last = f - span;
-          for (std::int64_t k = f; k >= first; --k)
-            if (!(read.one(k) < floor)) {
-              last = k;
+          for (std::int64_t k = f - 3;; k -= 4) {
+            const std::int64_t at = std::max(k, first);
+            if (const unsigned large = detail::four_bits(read.four(at) >= Quad::splat(floor)); large != 0) {
+              last = at + 31 - std::countl_zero(large);
               break;
             }
+            if (at == first) break;
+          }
         }
       } else {
         keep();
@@ -373,7 +406,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       const double v = read.one(at);
       if (v != v) return false;
       peak = ceiling(v);
-      floor = peak / kFactor;
+      floor = peak * kInverse;
       last = at;
       quiet = at;
       ++entered;
@@ -425,6 +458,28 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
         }
         small = small || large != counted;
         if (large != 0) last = t + 31 - std::countl_zero(large);
+        if ((detail::four_bits(q0 == q0) & detail::four_bits(q1 == q1)) == 15u) {
+          // The bar above the peak and the rest of the eight at once, none
+          // of them NaN: none is left without a large value (that bar is
+          // large, and the window holds more values than the step), so the
+          // peak after them is the ceiling of their largest (the bars before
+          // it are at most the peak it passes), and their newest large value
+          // the newest not below its floor (the last to raise the peak is,
+          // being above half its ceiling). After a window of zeros the bars
+          // that trade raise the peak several times in a few bars: one at a
+          // time, each was a step of its own, at a branch the loop could not
+          // foresee.
+          peak = ceiling(largest(numeric::max_or_second(q0, q1)));
+          floor = peak * kInverse;
+          const Quad raised_floors = Quad::splat(floor);
+          const unsigned high =
+              (detail::four_bits(q0 >= raised_floors) | (detail::four_bits(q1 >= raised_floors) << 4)) & ~counted;
+          last = t + 31 - std::countl_zero(high);
+          quiet = t + ok;
+          ++entered;
+          t += 8;
+          continue;
+        }
         t += ok;
         if (!raised(t)) return nan_at(t);
         ++t;
