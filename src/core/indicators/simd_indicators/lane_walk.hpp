@@ -1339,6 +1339,38 @@ class Decided {
   unsigned every_ = 0;
 };
 
+// The rule for G lanes that a kernel steps together in a loop of its own
+// (a pass over their typical prices, a ring written as it is read), which
+// neither a step over taps nor a block of bars asked ahead (Decided) can
+// take: B windows a lane, window g * B + k lane g's window k, of span(g, k)
+// values, its watch watch(g, k), where it is left after the run; its
+// magnitudes read(g), one reading for a lane's windows, whose scale the
+// decision then finds once (window_watch::Values, or a reading such as
+// window_watch::of gives). plain and careful as window_watch::run takes
+// them, bit g * B + k of careful's mask lane g's window k.
+template <std::size_t G, std::size_t B = 1, window_watch::Order O = window_watch::Order::ahead, class S,
+          class WatchOf, class SpanOf, class Read, class Plain, class Careful>
+  requires std::is_same_v<std::invoke_result_t<WatchOf&, std::size_t, std::size_t>, window_watch::Watch&> &&
+           std::is_invocable_r_v<std::uint64_t, SpanOf&, std::size_t, std::size_t> &&
+           std::is_invocable_v<Read&, std::size_t>
+S own_loop(S s, WatchOf&& watch, SpanOf&& span, std::size_t run, Read&& read, Plain&& plain, Careful&& careful) {
+  constexpr std::size_t N = G * B;
+  std::array<window_watch::Watch*, N> watches;
+  std::array<std::uint64_t, N> spans;
+  for (std::size_t g = 0; g < G; ++g)
+    for (std::size_t k = 0; k < B; ++k) {
+      watches[g * B + k] = &watch(g, k);
+      spans[g * B + k] = span(g, k);
+    }
+  const auto reads = [&]<std::size_t... J>(std::index_sequence<J...>) {
+    return std::array{read(J)...};
+  }(std::make_index_sequence<G>{});
+  const auto magnitudes = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::tie(reads[I / B]...);
+  }(std::make_index_sequence<N>{});
+  return window_watch::run<N, O>(s, watches, spans, run, magnitudes, plain, careful);
+}
+
 // The same walk lane by lane, the step over double on each lane's own
 // record: for recurrences whose every bar is a std::fma (one per lane, as
 // there is no vector fused multiply-add on baseline x86-64), a pair of lanes
