@@ -1274,6 +1274,15 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
   }
 }
 
+// The decisions of G lanes' windows described by W, as the walks above take
+// them (window g * windows + k lane g's window k, `chunks` handed to
+// window_watch::drive), for a kernel that drives its own loop of the lanes
+// through them (hma_simd::inner_four); `ahead` where it cannot run a chunk
+// again. `keep` leaves each lane's watches after the run in its record.
+template <class W, std::size_t G, std::size_t Taps, class R>
+  requires Decides<W, R, Taps>
+using Decisions = detail::Decisions<W, G, watch_of::windows<W>(), Taps, R>;
+
 // The bars `watched` would take afresh, for a kernel that steps its lanes'
 // bars itself (in blocks of its own that the walks above cannot take): G
 // lanes of records `records` whose taps are `at`, their windows described
