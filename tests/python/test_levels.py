@@ -313,7 +313,7 @@ WALKS = {
     # over double, whose stretches run out of line, a pair whose windows are
     # summed afresh at every bar), and the bars whose sums they take afresh,
     # which they take out of line.
-    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|fresh_group|fresh_pair_bars"
+    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|detail::(?:group|fresh_group|fresh_pair_bars"
                            r"|pair_bars_seen|each_lane|careful|out_of_line))<>\(\)",
                            {"baseline": 10, "x86_64_v3": 10}),
     # Four lanes as one vector (on the x86-64-v3 level alone): the four-lane

@@ -27,7 +27,7 @@
 //
 // Each lane keeps the one-series watch of its sum (window_watch.hpp): a pass
 // runs as the decisions of its lanes' windows hand out its bars
-// (window_watch::run, each lane a window over its typical prices), and at a
+// (lane_walk::own_loop, each lane a window over its typical prices), and at a
 // bar after which some lanes' sums are taken afresh, those lanes take theirs
 // afresh from their rings, where the one-series path takes its own.
 #include <immintrin.h>
@@ -269,9 +269,7 @@ class Pass {
       return window_watch::of([](const auto& x) { return numeric::abs(cci::typical_price(x[0], x[1], x[2])); },
                               bars[g], [before_end](std::int64_t i) { return std::fabs(before_end[i]); }, 0);
     };
-    walk_over(run, tps, [&]<std::size_t... g>(std::index_sequence<g...>) {
-      return std::tuple{of_lane(g)...};
-    }(std::make_index_sequence<G>{}));
+    walk_over(run, tps, of_lane);
   }
 
   // The same, lane g's magnitudes the absolutes of tp[g] (its typical
@@ -280,27 +278,20 @@ class Pass {
   // then read its scales once for all of them.
   template <class Tps>
   void walk(std::size_t run, Tps&& tps, const std::array<const double*, G>& tp) {
-    walk_over(run, tps, [&]<std::size_t... g>(std::index_sequence<g...>) {
-      return std::tuple{window_watch::Values{tp[g]}...};
-    }(std::make_index_sequence<G>{}));
+    walk_over(run, tps, [&tp](std::size_t g) { return window_watch::Values{tp[g]}; });
   }
 
   // Lane g's window before the run, oldest first.
   const std::vector<double>& before(std::size_t g) const { return before_[g]; }
 
  private:
-  template <class Tps, class Magnitude>
-  void walk_over(std::size_t run, Tps& tps, const Magnitude& magnitude) {
+  template <class Tps, class Read>
+  void walk_over(std::size_t run, Tps& tps, const Read& read) {
     block_.resize(std::min(run, kBlock) * G);
     Pass* const self = this;
-    std::array<window_watch::Watch*, G> watches;
-    std::array<std::uint64_t, G> spans;
-    for (std::size_t g = 0; g < G; ++g) {
-      watches[g] = &states_[g]->watch;
-      spans[g] = n_[g];
-    }
-    sum_ = window_watch::run<G>(
-        sum_, watches, spans, run, magnitude,
+    sum_ = lane_walk::own_loop<G>(
+        sum_, [self](std::size_t g, std::size_t) -> window_watch::Watch& { return self->states_[g]->watch; },
+        [self](std::size_t g, std::size_t) { return self->n_[g]; }, run, read,
         [self, &tps](T sum, std::size_t from, std::size_t to) {
           self->sum_ = sum;
           for (std::size_t at = from; at < to; at += kBlock) {

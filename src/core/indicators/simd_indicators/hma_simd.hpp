@@ -409,7 +409,7 @@ using InnerSlide = Inner<Quad> (*)(Inner<Quad>, InnerTaps, std::array<double*, k
                                                        const InnerSlide slide, const unsigned mine) {
   // Every chunk decided before it runs, as lane_walk::Decided decides them:
   // the loop does not find its windows' scales as it reads them.
-  lane_walk::detail::Decisions<InnerWatch, kFour, 2, 3, Inner<double>> decisions(at, records, run, true);
+  lane_walk::Decisions<InnerWatch, kFour, 3, Inner<double>> decisions(at, records, run, true);
   using L = const Inner<double>*;
   const auto four = [&](auto get) {
     return Quad{numeric::v4d{get(records[0]), get(records[1]), get(records[2]), get(records[3])}};

@@ -704,6 +704,16 @@ concept RunsAlone = requires(R& r, const std::array<const double*, Taps>& at, co
 // division), where lanes in pairs cost more than the separate calls.
 template <class W>
 concept AlwaysAlone = requires { requires W::always_alone; };
+// Whether W runs every lane alone over double, stepped as walk_each steps
+// it (`each_lane`): a recurrence whose every bar is a std::fma that is a
+// library call (baseline x86-64), where a pair of lanes would only add the
+// shuffles and spills around two of them. Each<W> says so of a description.
+template <class W>
+concept EachLane = requires { requires W::each_lane; };
+template <class W>
+struct Each : W {
+  static constexpr bool each_lane = true;
+};
 
 namespace detail {
 
@@ -1173,89 +1183,105 @@ void fresh_group(const std::array<const double*, Taps>* taps, const std::array<d
 // over double and over lanes), where the bar and its sums taken afresh are
 // one loop (or the description's own, `alone`, for a window summed afresh
 // at every bar). No group of one over Lanes<1>: it would be the same loops
-// compiled again.
+// compiled again. A description that runs each lane alone (EachLane) has
+// every lane so, and no pair's path compiled.
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
              std::size_t run, Step&& step) {
   static_assert(Watches<W, R<double>, Taps, Lines>,
                 "a watched walk's description gives magnitude, span and refresh, and its record its watches");
   constexpr std::size_t N = watch_of::windows<W>();
-  std::array<std::size_t, K> paired, fresh;
-  std::size_t pairs = 0, fresh_lanes = 0;
-  for (std::size_t j = 0; j < K; ++j) {
-    bool every_bar = false;
-    for (std::size_t k = 0; k < N; ++k)
-      every_bar = every_bar || watch_of::span<W>(*states[j], k) <= window_watch::kShort;
-    if constexpr (RunsAlone<W, R<double>, Taps, Lines>)
-      if (every_bar || AlwaysAlone<W>) {
-        W::alone(*states[j], taps[j], lines[j], run);
-        continue;
-      }
-    // Lanes whose bars may run four at a time run alone; the others in
-    // pairs alike.
-    if constexpr (K > 1 && FreshInPairs<W, R, Taps> && !OverBars<W>)
-      if (every_bar) {
-        fresh[fresh_lanes++] = j;
-        continue;
-      }
-    if (every_bar || K == 1) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
-    else paired[pairs++] = j;
-  }
-  // Lanes with a window summed afresh at every bar, in pairs of lanes alike;
-  // the rest alone (none where the lanes run such bars four at a time, and
-  // then the pairs' path is not compiled).
-  if constexpr (K > 1 && FreshInPairs<W, R, Taps> && !OverBars<W>) {
-    std::array<bool, K> taken{};
-    for (std::size_t a = 0; a < fresh_lanes; ++a) {
-      if (taken[a]) continue;
-      taken[a] = true;
-      const std::size_t j = fresh[a];
-      std::size_t b = a + 1;
-      while (b < fresh_lanes && (taken[b] || !alike<W>(*states[j], *states[fresh[b]]))) ++b;
-      if (b == fresh_lanes) {
-        detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
-        continue;
-      }
-      taken[b] = true;
-      const std::array<std::size_t, 2> two{j, fresh[b]};
-      R<double>* const records[2] = {states[j], states[fresh[b]]};
-      detail::fresh_group<W>(taps.data(), lines.data(), records, two.data(), run, step);
-    }
-  }
-  if (pairs % 2 == 1) {
-    const std::size_t j = paired[--pairs];
-    detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
-  }
-  if constexpr (K > 1) {
-    // Pairs whose lanes read the same series as the first pair's, window
-    // for window alike and from the same watch (option sets of one series
-    // that differ only where no window looks), take the first pair's
-    // decisions as it took them.
-    const auto same_decisions = [&](const std::size_t* a, const std::size_t* b) {
-      for (std::size_t g = 0; g < 2; ++g) {
-        if (taps[a[g]] != taps[b[g]]) return false;
-        for (std::size_t k = 0; k < N; ++k) {
-          const window_watch::Watch &x = watch_of::watch<W>(*states[a[g]], k), &y = watch_of::watch<W>(*states[b[g]], k);
-          if (watch_of::span<W>(*states[a[g]], k) != watch_of::span<W>(*states[b[g]], k) ||
-              std::bit_cast<std::uint64_t>(x.peak) != std::bit_cast<std::uint64_t>(y.peak) || x.quiet != y.quiet ||
-              x.since.bars != y.since.bars)
-            return false;
+  if constexpr (EachLane<W>) {
+    // No pair's path compiled: every lane alone.
+    for (std::size_t j = 0; j < K; ++j)
+      detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
+  } else {
+    std::array<std::size_t, K> paired, fresh;
+    std::size_t pairs = 0, fresh_lanes = 0;
+    for (std::size_t j = 0; j < K; ++j) {
+      bool every_bar = false;
+      for (std::size_t k = 0; k < N; ++k)
+        every_bar = every_bar || watch_of::span<W>(*states[j], k) <= window_watch::kShort;
+      if constexpr (RunsAlone<W, R<double>, Taps, Lines>)
+        if (every_bar || AlwaysAlone<W>) {
+          W::alone(*states[j], taps[j], lines[j], run);
+          continue;
         }
+      // Lanes whose bars may run four at a time run alone; the others in
+      // pairs alike.
+      if constexpr (K > 1 && FreshInPairs<W, R, Taps> && !OverBars<W>)
+        if (every_bar) {
+          fresh[fresh_lanes++] = j;
+          continue;
+        }
+      if (every_bar || K == 1) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
+      else paired[pairs++] = j;
+    }
+    // Lanes with a window summed afresh at every bar, in pairs of lanes alike;
+    // the rest alone (none where the lanes run such bars four at a time, and
+    // then the pairs' path is not compiled).
+    if constexpr (K > 1 && FreshInPairs<W, R, Taps> && !OverBars<W>) {
+      std::array<bool, K> taken{};
+      for (std::size_t a = 0; a < fresh_lanes; ++a) {
+        if (taken[a]) continue;
+        taken[a] = true;
+        const std::size_t j = fresh[a];
+        std::size_t b = a + 1;
+        while (b < fresh_lanes && (taken[b] || !alike<W>(*states[j], *states[fresh[b]]))) ++b;
+        if (b == fresh_lanes) {
+          detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
+          continue;
+        }
+        taken[b] = true;
+        const std::array<std::size_t, 2> two{j, fresh[b]};
+        R<double>* const records[2] = {states[j], states[fresh[b]]};
+        detail::fresh_group<W>(taps.data(), lines.data(), records, two.data(), run, step);
       }
-      return true;
-    };
-    std::array<bool, K> replays{};
-    bool any = false;
-    if constexpr (K > 2)
-      for (std::size_t p = 2; p < pairs; p += 2) any = (replays[p] = same_decisions(&paired[0], &paired[p])) || any;
-    window_watch::Chunks::Script script;
-    for (std::size_t p = 0; p < pairs; p += 2) {
-      R<double>* const records[2] = {states[paired[p]], states[paired[p + 1]]};
-      detail::group<W>(taps.data(), lines.data(), records, &paired[p], run, step, p == 0 && any ? &script : nullptr,
-                       replays[p] ? &script : nullptr);
+    }
+    if (pairs % 2 == 1) {
+      const std::size_t j = paired[--pairs];
+      detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
+    }
+    if constexpr (K > 1) {
+      // Pairs whose lanes read the same series as the first pair's, window
+      // for window alike and from the same watch (option sets of one series
+      // that differ only where no window looks), take the first pair's
+      // decisions as it took them.
+      const auto same_decisions = [&](const std::size_t* a, const std::size_t* b) {
+        for (std::size_t g = 0; g < 2; ++g) {
+          if (taps[a[g]] != taps[b[g]]) return false;
+          for (std::size_t k = 0; k < N; ++k) {
+            const window_watch::Watch &x = watch_of::watch<W>(*states[a[g]], k), &y = watch_of::watch<W>(*states[b[g]], k);
+            if (watch_of::span<W>(*states[a[g]], k) != watch_of::span<W>(*states[b[g]], k) ||
+                std::bit_cast<std::uint64_t>(x.peak) != std::bit_cast<std::uint64_t>(y.peak) || x.quiet != y.quiet ||
+                x.since.bars != y.since.bars)
+              return false;
+          }
+        }
+        return true;
+      };
+      std::array<bool, K> replays{};
+      bool any = false;
+      if constexpr (K > 2)
+        for (std::size_t p = 2; p < pairs; p += 2) any = (replays[p] = same_decisions(&paired[0], &paired[p])) || any;
+      window_watch::Chunks::Script script;
+      for (std::size_t p = 0; p < pairs; p += 2) {
+        R<double>* const records[2] = {states[paired[p]], states[paired[p + 1]]};
+        detail::group<W>(taps.data(), lines.data(), records, &paired[p], run, step, p == 0 && any ? &script : nullptr,
+                         replays[p] ? &script : nullptr);
+      }
     }
   }
 }
+
+// The decisions of G lanes' windows described by W, as the walks above take
+// them (window g * windows + k lane g's window k, `chunks` handed to
+// window_watch::drive), for a kernel that drives its own loop of the lanes
+// through them (hma_simd::inner_four); `ahead` where it cannot run a chunk
+// again. `keep` leaves each lane's watches after the run in its record.
+template <class W, std::size_t G, std::size_t Taps, class R>
+  requires Decides<W, R, Taps>
+using Decisions = detail::Decisions<W, G, watch_of::windows<W>(), Taps, R>;
 
 // The bars `watched` would take afresh, for a kernel that steps its lanes'
 // bars itself (in blocks of its own that the walks above cannot take): G
@@ -1322,14 +1348,36 @@ class Decided {
   unsigned every_ = 0;
 };
 
-// walk_each with the rule of `watched`: each lane alone over double, for the
-// same recurrences as walk_each.
-template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
-void watched_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
-                  std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
-  static_assert(Watches<W, R<double>, Taps, Lines>,
-                "a watched walk's description gives magnitude, span and refresh, and its record its watches");
-  for (std::size_t j = 0; j < K; ++j) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, detail::reads_first(taps, j));
+// The rule for G lanes that a kernel steps together in a loop of its own
+// (a pass over their typical prices, a ring written as it is read), which
+// neither a step over taps nor a block of bars asked ahead (Decided) can
+// take: B windows a lane, window g * B + k lane g's window k, of span(g, k)
+// values, its watch watch(g, k), where it is left after the run; its
+// magnitudes read(g), one reading for a lane's windows, whose scale the
+// decision then finds once (window_watch::Values, or a reading such as
+// window_watch::of gives). plain and careful as window_watch::run takes
+// them, bit g * B + k of careful's mask lane g's window k.
+template <std::size_t G, std::size_t B = 1, window_watch::Order O = window_watch::Order::ahead, class S,
+          class WatchOf, class SpanOf, class Read, class Plain, class Careful>
+  requires std::is_same_v<std::invoke_result_t<WatchOf&, std::size_t, std::size_t>, window_watch::Watch&> &&
+           std::is_invocable_r_v<std::uint64_t, SpanOf&, std::size_t, std::size_t> &&
+           std::is_invocable_v<Read&, std::size_t>
+S own_loop(S s, WatchOf&& watch, SpanOf&& span, std::size_t run, Read&& read, Plain&& plain, Careful&& careful) {
+  constexpr std::size_t N = G * B;
+  std::array<window_watch::Watch*, N> watches;
+  std::array<std::uint64_t, N> spans;
+  for (std::size_t g = 0; g < G; ++g)
+    for (std::size_t k = 0; k < B; ++k) {
+      watches[g * B + k] = &watch(g, k);
+      spans[g * B + k] = span(g, k);
+    }
+  const auto reads = [&]<std::size_t... J>(std::index_sequence<J...>) {
+    return std::array{read(J)...};
+  }(std::make_index_sequence<G>{});
+  const auto magnitudes = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::tie(reads[I / B]...);
+  }(std::make_index_sequence<N>{});
+  return window_watch::run<N, O>(s, watches, spans, run, magnitudes, plain, careful);
 }
 
 // The same walk lane by lane, the step over double on each lane's own

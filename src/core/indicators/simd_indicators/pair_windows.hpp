@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "indicators/flow_rows.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/window_watch.hpp"
 
@@ -261,28 +262,17 @@ template <std::size_t G, class X, class Sums, class Move, class After>
   return std::pair{plain, careful};
 }
 
-// f(j) for each lane j of a pass, as an array.
-template <std::size_t G, class F>
-auto each_lane(F&& f) {
-  return [&]<std::size_t... J>(std::index_sequence<J...>) { return std::array{f(J)...}; }(std::make_index_sequence<G>{});
-}
-
 // A block's bars [0, bars) through the decisions of its lanes' windows
-// (window_watch::run, a window of p values a lane, lane j's watch in
+// (lane_walk::own_loop, a window of p values a lane, lane j's watch in
 // states[j]->watch, its magnitudes the row of `w`): plain(x, from, to) the
 // bars sliding, careful(x, from, to, fresh) each with the lanes in `fresh`
 // taken afresh.
 template <std::size_t G, class S, class State, class Plain, class Careful>
 S run(S x, State* const* states, const Windows<G>& w, std::size_t bars, const Plain& plain, const Careful& careful) {
-  std::array<window_watch::Watch*, G> watches;
-  std::array<std::uint64_t, G> spans;
-  for (std::size_t j = 0; j < G; ++j) {
-    watches[j] = &states[j]->watch;
-    spans[j] = w.p;
-  }
-  const auto magnitudes =
-      each_lane<G>([&](std::size_t j) { return window_watch::Values{w.magnitudes[j].get() + w.p}; });
-  return window_watch::run<G>(x, watches, spans, bars, magnitudes, plain, careful);
+  return lane_walk::own_loop<G>(
+      x, [states](std::size_t j, std::size_t) -> window_watch::Watch& { return states[j]->watch; },
+      [&w](std::size_t, std::size_t) { return w.p; }, bars,
+      [&w](std::size_t j) { return window_watch::Values{w.magnitudes[j].get() + w.p}; }, plain, careful);
 }
 
 }  // namespace orvik::indicators::simd_indicators::pair_windows

@@ -189,14 +189,14 @@ template <bool Rounded, class Out>
 using Walked = Watched<Rounded, Out>;
 #endif
 
-// lane_walk::watched where the fused multiply-add is an instruction, else
-// watched_each: there every lane's fma is a library call, and a pair would
+// lane_walk::watched, each lane alone where the fused multiply-add is not an
+// instruction: there every lane's fma is a library call, and a pair would
 // only add shuffles and spills around two of them.
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
-  if constexpr (fma_chain::kInstruction) lane_walk::watched<W, K, R>(taps, lines, states, run, step);
-  else lane_walk::watched_each<W, K, R>(taps, lines, states, run, step);
+  using Walked = std::conditional_t<fma_chain::kInstruction, W, lane_walk::Each<W>>;
+  lane_walk::watched<Walked, K, R>(taps, lines, states, run, step);
 }
 
 // A bar's [stddev, sma] from its moments.

@@ -160,18 +160,25 @@ struct SimdState : extreme_states::RangeState<K> {
 inline constexpr std::uint64_t kStraightUpTo = 14;
 
 // Sets `bit` in fresh[t] for each of the `len` bars from `bar` after which a
-// lane's sums are taken afresh. Out of line (`track` flattens what it
-// calls), so that the decision's loops compile once, not once per lane
-// count.
+// lane's sums are taken afresh, decided as the rows' walk decides a lane
+// (lane_walk::Decided over Watched, whose magnitudes read the bar and the
+// one before it). Out of line (`track` flattens what it calls), so that the
+// decision's loops compile once, not once per lane count.
 [[gnu::noinline]] inline void mark_fresh(window_watch::Watch& watch, std::uint64_t period, const double* bar,
                                          std::size_t len, std::uint32_t* fresh, std::uint32_t bit) {
-  window_watch::run(
-      0u, watch, period, len, change_watch::skipping_of(bar),
-      [](unsigned none, std::size_t, std::size_t) { return none; },
-      [&](unsigned none, std::size_t t) {
-        fresh[t] |= bit;
-        return none;
-      });
+  Lane<double> lane{};
+  lane.period = period;
+  lane.watch = watch;
+  Lane<double>* const record = &lane;
+  std::array<std::array<const double*, 6>, 1> taps{};
+  taps[0][0] = bar;
+  taps[0][1] = bar - 1;
+  lane_walk::Decided<Watched, 1, 6, Lane<double>> decided(taps, &record, len);
+  if (!decided.plain(0, len))
+    for (std::size_t t = 0; t < len; ++t)
+      if (decided.fresh(t) != 0) fresh[t] |= bit;
+  decided.keep(&record);
+  watch = lane.watch;
 }
 
 // One run of K filter states stepped together: lane l's period is
@@ -208,7 +215,7 @@ template <std::size_t K, bool Shared, class Period>
   // kAhead bars from `ahead` (bit l: lane l), decided from each lane's
   // changes before the stretch's bars run: the decision reads what the sums
   // take in, never the sums.
-  constexpr std::size_t kAhead = 1024;
+  constexpr std::size_t kAhead = window_watch::Chunks::kChunk;
   static_assert(K <= 32);
   std::array<std::uint32_t, kAhead> fresh;
   std::size_t ahead = 0;

@@ -378,7 +378,7 @@ struct PassCarried {
 // chunk before the decision (Order::after), finding the scale of what it
 // takes in as it goes; decided ahead, the decision read the lanes' prices
 // cold before the loop read them again. Each window of each lane takes its
-// sums afresh where the one-series call's does (window_watch::run, the
+// sums afresh where the one-series call's does (lane_walk::own_loop, the
 // windows of lane j at j * backs + k, each watching its bars' prices as the
 // one-series call does, W::watched), from its entries oldest first as the
 // one-series step.
@@ -679,20 +679,10 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
   // What each lane's windows read, as the one-series call's (the rings,
   // untouched until the scatter, hold the bars before the run): one object
   // for a lane's windows, whose magnitudes the decision then finds once.
-  const auto read = [&]<std::size_t... J>(std::index_sequence<J...>) {
-    return std::array{W::watched(*states[J], in[J])...};
-  }(std::make_index_sequence<G>{});
-  const auto magnitudes = [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return std::tie(read[I / B]...);
-  }(std::make_index_sequence<N>{});
-  std::array<window_watch::Watch*, N> watches;
-  std::array<std::uint64_t, N> spans;
-  for (std::size_t j = 0; j < G; ++j)
-    for (std::size_t k = 0; k < B; ++k) {
-      watches[j * B + k] = &W::watch(*states[j], k);
-      spans[j * B + k] = backs[k];
-    }
-  c = window_watch::run<N, window_watch::Order::after>(c, watches, spans, run, magnitudes, plain, careful);
+  c = lane_walk::own_loop<G, B, window_watch::Order::after>(
+      c, [states](std::size_t j, std::size_t k) -> window_watch::Watch& { return W::watch(*states[j], k); },
+      [&backs](std::size_t, std::size_t k) { return backs[k]; }, run,
+      [states, in](std::size_t j) { return W::watched(*states[j], in[j]); }, plain, careful);
 
   // Scatter: each ring's entries after the run are the run's last `cap`
   // bars' (where the run is shorter, the rings' newest before them).
