@@ -787,6 +787,43 @@ struct Decisions {
   }
 };
 
+// What a kernel's own loop hands the decisions of its lanes (own_loop): each
+// lane's reading of its magnitudes, as it reads them itself (Values, or a
+// reading such as window_watch::of gives), for every window of the lane.
+template <class M>
+concept LaneReading = std::is_same_v<M, window_watch::Values> || window_watch::detail::Reads<M>;
+template <LaneReading M>
+struct Readings {};
+
+// The same decisions from per-lane readings: window g * N + k of watch
+// watch(g, k) and span span(g, k), reading lane g's magnitudes, which the
+// object keeps, so that each window's source reads the lane's own and a
+// lane's windows find its scale once.
+template <class M, std::size_t G, std::size_t N>
+struct Decisions<Readings<M>, G, N, 0, void> {
+  std::array<M, G> readings;
+  window_watch::Chunks chunks;
+
+  template <class Read, class WatchOf, class SpanOf>
+  Decisions(Read& read, WatchOf& watch, SpanOf& span, std::size_t run, bool ahead)
+      : readings([&]<std::size_t... J>(std::index_sequence<J...>) {
+          return std::array<M, G>{read(J)...};
+        }(std::make_index_sequence<G>{})),
+        chunks(run, ahead) {
+    for (std::size_t i = 0; i < G * N; ++i)
+      chunks.add(watch(i / N, i % N), span(i / N, i % N), window_watch::detail::source_for(readings[i / N]));
+  }
+  Decisions(const Decisions&) = delete;
+};
+
+// A lanes' decision object, whatever its windows read: G lanes, N windows
+// each (window g * N + k lane g's window k), the chunks the walks, Decided
+// and own_loop hand to window_watch::drive.
+template <class D, std::size_t G, std::size_t N>
+concept LaneDecisions = requires(D& d) {
+  { d.chunks } -> std::same_as<window_watch::Chunks&>;
+} && !std::is_copy_constructible_v<D> && G * N >= 1 && G * N <= window_watch::Chunks::kMost;
+
 // Bar t of a pair of lanes whose windows in `fresh` (bit g * N + k: lane g's
 // window k) take their sums afresh after it: stepped as the walk steps it,
 // then each such lane's sums taken afresh and its cells rewritten. Out of
@@ -863,6 +900,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
                std::size_t run, Step& step, bool cold = false) {
   constexpr std::size_t N = watch_of::windows<W>();
   Decisions<W, 1, N, Taps, R> decisions({in}, &record, run);
+  static_assert(LaneDecisions<decltype(decisions), 1, N>);
   // Where W tells what its windows take in from a bar's taps and the
   // decisions come after the loop, the loops find their scale (into
   // `seen`, where not null).
@@ -1040,6 +1078,7 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
   constexpr std::size_t N = watch_of::windows<W>(), G = 2;
   const auto [in, out, at, every] = LanePair<Taps, Lines>::of(taps, lines, lanes);
   Decisions<W, G, N, Taps, R<double>> decisions(at, records, run);
+  static_assert(LaneDecisions<decltype(decisions), G, N>);
   decisions.chunks.record(record);
   decisions.chunks.replay(replay);
   const R<double> like = *records[0];
@@ -1143,6 +1182,7 @@ void fresh_group(const std::array<const double*, Taps>* taps, const std::array<d
   for (std::size_t k = 1; k < N; ++k)
     if (watch_of::span<W>(like, k) != span) span = 0;
   Decisions<W, G, N, Taps, R<double>> decisions(at, records, run);
+  static_assert(LaneDecisions<decltype(decisions), G, N>);
   using P = R<Lanes<G>>;
   const auto plain = [&]<class... Found>(P x, std::size_t from, std::size_t to, Found&... seen) {
     if constexpr (sizeof...(Found) == 1 && !std::is_void_v<FinderOf<W, Taps>>)
@@ -1280,7 +1320,8 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
 // through them (hma_simd::inner_four); `ahead` where it cannot run a chunk
 // again. `keep` leaves each lane's watches after the run in its record.
 template <class W, std::size_t G, std::size_t Taps, class R>
-  requires Decides<W, R, Taps>
+  requires Decides<W, R, Taps> && detail::LaneDecisions<detail::Decisions<W, G, watch_of::windows<W>(), Taps, R>, G,
+                                                        watch_of::windows<W>()>
 using Decisions = detail::Decisions<W, G, watch_of::windows<W>(), Taps, R>;
 
 // The bars `watched` would take afresh, for a kernel that steps its lanes'
@@ -1341,6 +1382,7 @@ class Decided {
       if (!next()) return;
   }
   detail::Decisions<W, G, watch_of::windows<W>(), Taps, R> decisions_;
+  static_assert(detail::LaneDecisions<decltype(decisions_), G, watch_of::windows<W>()>);
   window_watch::Chunk c_{};
   bool settled_ = true;
   std::span<const window_watch::Event> events_;
@@ -1361,23 +1403,17 @@ template <std::size_t G, std::size_t B = 1, window_watch::Order O = window_watch
           class WatchOf, class SpanOf, class Read, class Plain, class Careful>
   requires std::is_same_v<std::invoke_result_t<WatchOf&, std::size_t, std::size_t>, window_watch::Watch&> &&
            std::is_invocable_r_v<std::uint64_t, SpanOf&, std::size_t, std::size_t> &&
-           std::is_invocable_v<Read&, std::size_t>
+           detail::LaneReading<std::invoke_result_t<Read&, std::size_t>> &&
+           std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t> &&
+           (std::is_invocable_r_v<S, Careful&, S, std::size_t, unsigned> ||
+            std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>)
 S own_loop(S s, WatchOf&& watch, SpanOf&& span, std::size_t run, Read&& read, Plain&& plain, Careful&& careful) {
-  constexpr std::size_t N = G * B;
-  std::array<window_watch::Watch*, N> watches;
-  std::array<std::uint64_t, N> spans;
-  for (std::size_t g = 0; g < G; ++g)
-    for (std::size_t k = 0; k < B; ++k) {
-      watches[g * B + k] = &watch(g, k);
-      spans[g * B + k] = span(g, k);
-    }
-  const auto reads = [&]<std::size_t... J>(std::index_sequence<J...>) {
-    return std::array{read(J)...};
-  }(std::make_index_sequence<G>{});
-  const auto magnitudes = [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return std::tie(reads[I / B]...);
-  }(std::make_index_sequence<N>{});
-  return window_watch::run<N, O>(s, watches, spans, run, magnitudes, plain, careful);
+  using D = detail::Decisions<detail::Readings<std::invoke_result_t<Read&, std::size_t>>, G, B, 0, void>;
+  static_assert(detail::LaneDecisions<D, G, B>);
+  D decisions(read, watch, span, run, O == window_watch::Order::ahead);
+  std::array<window_watch::Watch*, G * B> watches;
+  for (std::size_t i = 0; i < G * B; ++i) watches[i] = &watch(i / B, i % B);
+  return window_watch::detail::chunks_of(decisions.chunks, s, watches, plain, careful);
 }
 
 // The same walk lane by lane, the step over double on each lane's own
