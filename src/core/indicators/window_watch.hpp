@@ -38,8 +38,11 @@
 // is taken afresh runs again, from what the loop carried before it, through
 // its events (`drive`). A loop that writes what a later bar reads (a ring)
 // has its chunks decided before it runs them (Order::ahead). A one-series
-// loop takes the rule through `run`, lanes through `lane_walk::watched` (or
-// `lane_walk::Decided`, for a kernel that steps its own bars).
+// loop takes the rule through `run`; lanes take it through one decision
+// object, lane_walk's Decisions, in whichever form their loop needs:
+// `lane_walk::watched` for a step over taps, `lane_walk::Decided` for a
+// kernel that steps its own bars, `lane_walk::own_loop` for one that steps
+// its lanes together from readings of its own.
 #include <algorithm>
 #include <array>
 #include <bit>
