@@ -1,7 +1,7 @@
 // roc, rocr and ao over 16 lanes by both batch paths: the lane engine's
 // frames (indicator_by_assets, indicator_by_options) against each lane's
 // one-series calculation, the path the Python forms take (roc's and rocr's
-// indicator_by_*_one_series, ao's indicator_by_assets_in_pairs, shown as
+// indicator_by_*_one_series, ao's indicator_by_assets_each, shown as
 // "one-series"), beside 16 separate one-series calls and a copy of the inputs.
 // The three of a case are timed in turns, every other round in reverse
 // order, so that a slow spell of the machine falls on each alike. A failed
@@ -39,7 +39,7 @@ ORVIK_ASSETS_FORM_AS(roc, indicator_by_assets_one_series)
 ORVIK_OPTIONS_FORM_AS(roc, indicator_by_options_one_series)
 ORVIK_ASSETS_FORM_AS(rocr, indicator_by_assets_one_series)
 ORVIK_OPTIONS_FORM_AS(rocr, indicator_by_options_one_series)
-ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_in_pairs)
+ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_each)
 
 namespace {
 
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     run_case(flags ? "ao+lines by assets" : "ao by assets", rounds, cells, copy,
              [&] { return separate_calls([&](std::size_t i) { return ind::ao::indicator(bars_hl[i], {}, flags); }); },
              [&] { return by_asset::ao::indicator_by_assets<kLanes>(bars_hl, {}, flags); },
-             [&] { return by_asset::ao::indicator_by_assets_in_pairs<kLanes>(bars_hl, {}, flags); });
+             [&] { return by_asset::ao::indicator_by_assets_each<kLanes>(bars_hl, {}, flags); });
   }
   return 0;
 }

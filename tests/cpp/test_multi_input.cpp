@@ -21,7 +21,7 @@
 #include "indicators/ultosc.hpp"
 #include "json/json.hpp"
 
-ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_in_pairs)
+ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_each)
 ORVIK_BATCH_FORMS(cci)
 ORVIK_BATCH_FORMS(ultosc)
 
@@ -457,16 +457,17 @@ TEST(Ao, StreamingAndAssetsEqualOneCall) {
                                                         kAll);
                              },
                              150, 61);
-  auto r = by_asset::ao::indicator_by_assets_in_pairs<2>(
+  auto r = by_asset::ao::indicator_by_assets_each<2>(
       {{{Series(b.high), Series(b.low)}, {Series(c.high), Series(c.low)}}}, {}, kAll);
   ASSERT_TRUE(r);
   for (int k = 0; k < 4; ++k) expect_bits(r->outputs[1][k], run(c, 80).outputs[k]);
 }
 
 TEST(Ao, SixteenLanesOfDifferentLengthsEqualOneSeriesBitForBit) {
-  // Assets go two by two, over the bars both have and then the longer alone:
-  // either of a pair the longer, runs past a block of bars, every selection,
-  // and series long enough for a pair with optional lines.
+  // Assets of lengths that differ from one to the next (either neighbour the
+  // longer), runs past a block of bars, every selection, and series long
+  // enough for the block loop with optional lines: each asset its own call's
+  // lines and state.
   const std::pair<std::size_t, unsigned> shapes[] = {{35, 0}, {35, 1}, {4200, 0}, {4200, 1}};
   for (const auto& [shortest, swap] : shapes) {
     std::vector<Bars> data;
@@ -478,7 +479,7 @@ TEST(Ao, SixteenLanesOfDifferentLengthsEqualOneSeriesBitForBit) {
     std::vector<orvik::indicator_types::OptionalOutputs> flags{std::nullopt};
     for (const auto& sel : selections) flags.push_back(std::span<const bool>(sel));
     for (const auto& f : flags) {
-      auto r = by_asset::ao::indicator_by_assets_in_pairs<16>(assets, {}, f);
+      auto r = by_asset::ao::indicator_by_assets_each<16>(assets, {}, f);
       ASSERT_TRUE(r);
       for (std::size_t i = 0; i < 16; ++i) {
         auto one = ind::ao::indicator(assets[i], {}, f);
@@ -489,10 +490,10 @@ TEST(Ao, SixteenLanesOfDifferentLengthsEqualOneSeriesBitForBit) {
   }
   const Bars b = bars(60, 3);
   const std::array<Series, 2> whole{Series(b.high), Series(b.low)};
-  EXPECT_EQ(by_asset::ao::indicator_by_assets_in_pairs<2>({whole, {whole[0], whole[1].first(40)}}, {}).error(),
+  EXPECT_EQ(by_asset::ao::indicator_by_assets_each<2>({whole, {whole[0], whole[1].first(40)}}, {}).error(),
             IndicatorError::InvalidInputs);
   EXPECT_EQ(
-      by_asset::ao::indicator_by_assets_in_pairs<2>({whole, {whole[0].first(34), whole[1].first(34)}}, {}).error(),
+      by_asset::ao::indicator_by_assets_each<2>({whole, {whole[0].first(34), whole[1].first(34)}}, {}).error(),
       IndicatorError::NotEnoughData);
 }
 

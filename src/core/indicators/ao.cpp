@@ -516,74 +516,6 @@ template <bool AnyExtra>
   long_sums = after.l;
 }
 
-// Two runs of the same length side by side, with the constant multipliers
-// and the same lines selected; as run() with the medians of both bars
-// interleaved.
-template <bool AnyExtra>
-void run_pair(const Run& a, const Run& b) {
-  double med[2 * (kLong + kBlock)];
-  double* const m = med + 2 * kLong;
-  // Each series' medians alone as well, for its watches: its median's line
-  // where that holds the 34 before the run (as run_on_line), else a block of
-  // their own.
-  const bool on_lines = AnyExtra && a.lines.medprice != nullptr && a.line_holds_before && b.line_holds_before;
-  double alone[2][kLong + kBlock];
-  before(*a.state, alone[0]);
-  before(*b.state, alone[1]);
-  for (std::size_t j = 0; j < kLong; ++j) med[2 * j] = alone[0][j], med[2 * j + 1] = alone[1][j];
-  v2d short_sums{a.state->short_sum, b.state->short_sum};
-  v2d long_sums{a.state->long_sum, b.state->long_sum};
-  for (std::size_t t0 = 0; t0 < a.n; t0 += kBlock) {
-    const std::size_t len = std::min(kBlock, a.n - t0);
-    const Lines out_a = a.lines.from(t0);
-    const Lines out_b = b.lines.from(t0);
-    double* const ma_at = on_lines ? out_a.medprice : alone[0] + kLong;
-    double* const mb_at = on_lines ? out_b.medprice : alone[1] + kLong;
-    std::size_t k = 0;
-    for (; k + 4 <= len; k += 4) {
-      v4d ha, la, hb, lb;
-      std::memcpy(&ha, a.high + t0 + k, sizeof ha);
-      std::memcpy(&la, a.low + t0 + k, sizeof la);
-      std::memcpy(&hb, b.high + t0 + k, sizeof hb);
-      std::memcpy(&lb, b.low + t0 + k, sizeof lb);
-      // median_price's expression, as in run().
-      const v4d ma = (ha + la) * 0.5;
-      const v4d mb = (hb + lb) * 0.5;
-      const v2d ma0 = __builtin_shufflevector(ma, ma, 0, 1), ma1 = __builtin_shufflevector(ma, ma, 2, 3);
-      const v2d mb0 = __builtin_shufflevector(mb, mb, 0, 1), mb1 = __builtin_shufflevector(mb, mb, 2, 3);
-      store(m + 2 * k, __builtin_shufflevector(ma0, mb0, 0, 2));
-      store(m + 2 * k + 2, __builtin_shufflevector(ma0, mb0, 1, 3));
-      store(m + 2 * k + 4, __builtin_shufflevector(ma1, mb1, 0, 2));
-      store(m + 2 * k + 6, __builtin_shufflevector(ma1, mb1, 1, 3));
-      std::memcpy(ma_at + k, &ma, sizeof ma);
-      std::memcpy(mb_at + k, &mb, sizeof mb);
-      if (AnyExtra && out_a.medprice != nullptr && !on_lines) {
-        std::memcpy(out_a.medprice + k, &ma, sizeof ma);
-        std::memcpy(out_b.medprice + k, &mb, sizeof mb);
-      }
-    }
-    for (; k < len; ++k) {
-      m[2 * k] = median_price(a.high[t0 + k], a.low[t0 + k]);
-      m[2 * k + 1] = median_price(b.high[t0 + k], b.low[t0 + k]);
-      ma_at[k] = m[2 * k];
-      mb_at[k] = m[2 * k + 1];
-      if (AnyExtra && out_a.medprice != nullptr && !on_lines)
-        out_a.medprice[k] = m[2 * k], out_b.medprice[k] = m[2 * k + 1];
-    }
-    pair_block<AnyExtra>(short_sums, long_sums, m, {ma_at, mb_at}, len, out_a, out_b, a.state->watches,
-                         b.state->watches);
-    if (len == kBlock) {
-      std::copy(med + 2 * kBlock, med + 2 * (kBlock + kLong), med);
-      if (!on_lines)
-        for (auto& series : alone) std::copy(series + kBlock, series + kBlock + kLong, series);
-    }
-  }
-  a.state->short_sum = short_sums[0];
-  b.state->short_sum = short_sums[1];
-  a.state->long_sum = long_sums[0];
-  b.state->long_sum = long_sums[1];
-}
-
 void check_ring(const State& s) {
   const auto& b = s.buffer;
   ORVIK_ASSERT(b.capacity == kLong && b.vals.size() == kLong && b.index < kLong,
@@ -598,18 +530,6 @@ void cycle(const Run& r, double short_multiplier, double long_multiplier) {
   if (r.lines.any_extra()) run<true>(r, multiplier);
   else run<false>(r, multiplier);
   advance_ring(r);
-}
-
-// Every bar of two runs of the same length with the same lines selected, with
-// the constant multipliers.
-void cycle_pair(const Run& a, const Run& b) {
-  check_ring(*a.state);
-  check_ring(*b.state);
-  if (a.n == 0) return;
-  if (a.lines.any_extra()) run_pair<true>(a, b);
-  else run_pair<false>(a, b);
-  advance_ring(a);
-  advance_ring(b);
 }
 
 double* data_or_null(indicator_types::Line& v, std::size_t at) { return v.empty() ? nullptr : v.data() + at; }
@@ -661,19 +581,6 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
     return types::fail(ok.error());
   auto c = start(inputs, flags);
   cycle(run_of(inputs, c), kShortMultiplier, kLongMultiplier);
-  return c;
-}
-
-std::array<indicator_types::Calculation<IndicatorState>, 2> indicator_pair(const indicator_types::Inputs<kInputs>& a,
-                                                                           const indicator_types::Inputs<kInputs>& b,
-                                                                           indicator_types::OptionalOutputs flags) {
-  std::array<indicator_types::Calculation<IndicatorState>, 2> c{start(a, flags), start(b, flags)};
-  const Run ra = run_of(a, c[0]);
-  const Run rb = run_of(b, c[1]);
-  const std::size_t common = std::min(ra.n, rb.n);
-  cycle_pair(ra.first(common), rb.first(common));
-  cycle(ra.after(common), kShortMultiplier, kLongMultiplier);
-  cycle(rb.after(common), kShortMultiplier, kLongMultiplier);
   return c;
 }
 

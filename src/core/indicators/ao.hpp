@@ -101,16 +101,6 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<kInputs>& inputs, const std::array<double, kOptions>& options,
     indicator_types::OptionalOutputs flags = std::nullopt);
 
-// indicator() over two series that pass its checks, each result bit for bit
-// that of its own call: their runs go side by side over the bars both have,
-// a pair of lanes to an operation, and the rest alone. With optional lines
-// on a level with AVX, the pair's shuffles once cost more than they saved
-// below 4,096 bars; now that each series alone pays for its decisions too,
-// the pair gains at every length measured.
-std::array<indicator_types::Calculation<IndicatorState>, 2> indicator_pair(const indicator_types::Inputs<kInputs>& a,
-                                                                           const indicator_types::Inputs<kInputs>& b,
-                                                                           indicator_types::OptionalOutputs flags);
-
 constexpr std::uint64_t min_data() { return kLong + 1; }
 
 }  // namespace orvik::indicators::ao

@@ -8,7 +8,7 @@
 // The multi-asset form takes each asset's one-series calculation, two side
 // by side, faster on short series and with optional lines than the lane
 // engine's frame (indicator_by_assets).
-ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_in_pairs)
+ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_each)
 
 namespace orvik::python::indicators::ao {
 
@@ -17,7 +17,7 @@ using namespace binding;
 
 struct Core {
   ORVIK_PY_CORE_BODY(ao, 2, 0)
-  ORVIK_PY_CORE_BY_ASSETS_AS(ao, indicator_by_assets_in_pairs)
+  ORVIK_PY_CORE_BY_ASSETS_AS(ao, indicator_by_assets_each)
 };
 
 Descriptor descriptor() {
