@@ -113,9 +113,6 @@ struct Run {
   // Whether the median's line holds the 34 medians before the run below its
   // first cell (a whole call's line, from the series' first bar).
   bool line_holds_before = false;
-
-  Run first(std::size_t k) const { return {high, low, k, state, lines, line_holds_before}; }
-  Run after(std::size_t k) const { return {high + k, low + k, n - k, state, lines.from(k), line_holds_before}; }
 };
 
 // A block's bars go through one decision of its windows (window_watch::run),
