@@ -51,6 +51,28 @@ template <std::size_t N, class Bar, class... Seen>
   }
 }
 
+// Bars [from, to) two at a time, the scale of their values (positive:
+// volumes) found two to a 16-byte vector where Scaled, for a loop that
+// holds more in its registers than scaled_bars' fours leave room for.
+template <bool Scaled, class Bar>
+[[gnu::always_inline]] inline void scaled_pairs(const double* values, std::size_t from, std::size_t to,
+                                                [[maybe_unused]] window_watch::PairScaling& scaling, Bar&& bar) {
+  std::size_t b = from;
+  for (; b + 2 <= to; b += 2) {
+    if constexpr (Scaled) {
+      numeric::v2d two;
+      std::memcpy(&two, values + b, sizeof two);
+      scaling.add(two);
+    }
+    bar(b);
+    bar(b + 1);
+  }
+  if (b < to) {
+    if constexpr (Scaled) scaling.add(values[b]);
+    bar(b);
+  }
+}
+
 // The same two bars to a 16-byte vector (window_watch::PairScaling), for a
 // loop that holds more in its registers.
 template <std::size_t N, class Bar, class... Seen>
@@ -58,18 +80,7 @@ template <std::size_t N, class Bar, class... Seen>
                                               Seen&... seen) {
   if constexpr (sizeof...(Seen) != 0) {
     window_watch::PairScaling scaling;
-    std::size_t b = from;
-    for (; b + 2 <= to; b += 2) {
-      numeric::v2d two;
-      std::memcpy(&two, values + b, sizeof two);
-      scaling.add(two);
-      bar(b);
-      bar(b + 1);
-    }
-    if (b < to) {
-      scaling.add(values[b]);
-      bar(b);
-    }
+    scaled_pairs<true>(values, from, to, scaling, bar);
     const window_watch::Scale scale = scaling.scale();
     for (std::size_t k = 0; k < N; ++k) (seen.set(k, scale), ...);
   } else {
@@ -165,20 +176,7 @@ template <std::size_t N, class Divided, class Bar, class... Seen>
   constexpr std::size_t kPiece = Owed::kPiece;
   for (std::size_t p0 = from; p0 < to; p0 += kPiece) {
     const std::size_t p1 = std::min(to, p0 + kPiece);
-    std::size_t b = p0;
-    for (; b + 2 <= p1; b += 2) {
-      if constexpr (sizeof...(Seen) != 0) {
-        numeric::v2d two;
-        std::memcpy(&two, values + b, sizeof two);
-        scaling.add(two);
-      }
-      bar(b);
-      bar(b + 1);
-    }
-    if (b < p1) {
-      if constexpr (sizeof...(Seen) != 0) scaling.add(values[b]);
-      bar(b);
-    }
+    scaled_pairs<sizeof...(Seen) != 0>(values, p0, p1, scaling, bar);
     divided(p0, p1);
   }
   if constexpr (sizeof...(Seen) != 0) {
