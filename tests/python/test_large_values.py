@@ -959,3 +959,93 @@ def test_still_runs_at_short_windows_on_every_path(name):
         for k, (lane, x) in enumerate(zip(m.simd_by_assets([[x] for x in series], s, fl)[0], series)):
             lines, tol = want(s, x, len(lane[0]), True)
             assert_bar_by_bar(lane, lines, tol, f"{name} {s}, asset lane {k}")
+
+
+# ---- sums NaN with no NaN taken in ---------------------------------------------------
+#
+# Infinities of both signs in a window of one to three values make its sum
+# NaN though none of the values it took in is: the window is still summed
+# afresh at every bar, and its line is the window's own again once they have
+# left; a NaN taken in stops that for good. Every path against the window
+# summed afresh from 0.0, oldest first, bit for bit, the pairs of infinities
+# placed about the loops' chunks of 1,024 bars.
+SHORT_N = 2600
+
+
+def short_flow_data(name, case):
+    m = getattr(ind, name)
+    inputs = m.info()["inputs"]
+    data = make_series(inputs, SHORT_N, 21)
+    close = data[inputs.index("close")]
+    # vwma's products take the close's infinity; chaikinmf's money flow takes
+    # one from a close far outside its range.
+    far = np.inf if name == "vwma" else 1e308
+    for at, sign in case:
+        close[at] = np.nan if sign == 0 else sign * far
+    return data
+
+
+def short_flow_line(name, data, p):
+    if name == "vwma":
+        close, volume = data
+        terms = [close * volume, volume]
+    else:
+        high, low, close, volume = data
+        rng = high - low
+        with np.errstate(invalid="ignore", over="ignore"):
+            terms = [((close - low) - (high - close)) / np.where(rng > np.finfo(float).eps, rng, np.inf) * volume,
+                     volume]
+    n = len(terms[0])
+    sums = []
+    with np.errstate(invalid="ignore"):
+        for x in terms:
+            s = np.zeros(n - p)
+            for k in range(p):
+                s = x[1 + k:n - p + 1 + k] + s
+            sums.append(s)
+        if name == "vwma":
+            line = np.where(sums[1] == 0.0, 0.0, sums[0] / sums[1])
+        else:
+            line = np.clip(sums[0] / sums[1], -1.0, 1.0)
+    # A NaN taken in keeps the sums NaN for good.
+    bad = np.flatnonzero(np.isnan(data[-2 if name == "vwma" else 2]))
+    if len(bad):
+        line[max(0, bad[0] - p):] = np.nan
+    return [line]
+
+
+SHORT_FLOW_CASES = {
+    "opposite infinities": [(300, 1), (301, -1), (1024, 1), (1026, -1), (2049, -1), (2050, 1)],
+    "an infinity alone": [(700, 1), (1500, -1)],
+    "then a NaN": [(300, 1), (301, -1), (1025, -1), (1026, 1), (2300, 0), (2450, 1), (2451, -1)],
+}
+
+
+@pytest.mark.parametrize("case", sorted(SHORT_FLOW_CASES))
+@pytest.mark.parametrize("name", ["chaikinmf", "vwma"])
+def test_a_nan_sum_of_infinities_does_not_stop_short_windows(name, case):
+    m = getattr(ind, name)
+    data = short_flow_data(name, SHORT_FLOW_CASES[case])
+    clean = make_series(m.info()["inputs"], SHORT_N - 5, 22)
+    for p in (1, 2, 3):
+        want = short_flow_line(name, data, p)
+        where = f"{name} {case}, period {p}"
+        line, state = m.indicator(data, [float(p)])
+        assert_bar_by_bar(line, want, 0.0, f"{where}, one series")
+        first = p + 5
+        outs, streamed = m.indicator([x[:first] for x in data], [float(p)])
+        pieces = list(outs[0])
+        for at in range(first, SHORT_N, 97):
+            pieces.extend(streamed.batch_indicator([x[at:at + 97] for x in data])[0])
+        assert_bar_by_bar([np.array(pieces)], want, 0.0, f"{where}, streamed")
+        assert streamed.__getstate__() == state.__getstate__(), f"{where}, streamed state"
+        # Beside a clean lane in one pair, beside itself in the other.
+        lanes, states = m.simd_by_assets([clean, data, data, data], [float(p)])
+        for k in (1, 2, 3):
+            assert_bar_by_bar(lanes[k], want, 0.0, f"{where}, asset lane {k}")
+            assert states[k].__getstate__() == state.__getstate__(), f"{where}, asset lane {k}'s state"
+        assert_bar_by_bar(lanes[0], m.indicator(clean, [float(p)])[0], 0.0, f"{where}, clean asset lane")
+    sets = ([[1.0], [2.0], [3.0]] * 6)[:16]
+    for k, lane in enumerate(m.simd_by_options(data, sets)[0]):
+        p = int(sets[k][0])
+        assert_bar_by_bar(lane, short_flow_line(name, data, p), 0.0, f"{name} {case}, option lane {k} (period {p})")

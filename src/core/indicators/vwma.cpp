@@ -161,6 +161,13 @@ template <class Span>
   if ((fresh & 2u) != 0) s.vol_sum = afresh(close, volume, span, 1);
 }
 
+// What a loop that sums its windows afresh at every bar tells their
+// decisions where none of those sums is NaN: a scale that rules out a NaN
+// among what the windows took in, all that the decision of a window summed
+// afresh at every bar asks of its scale (a NaN ends that; nothing else it
+// takes in stays in its sums).
+constexpr window_watch::Scale kNoNan{0, 0};
+
 }  // namespace
 
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
@@ -216,15 +223,27 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   // windows are summed afresh at every bar (a short period on a series
   // without a NaN) nothing slides, and the bars go four at a time, each
   // window's terms added as the seed adds them.
+  //
+  // Such windows ask what they took in only whether a NaN was among it, and
+  // a NaN a window takes in makes the sum it enters NaN: the loop looks at
+  // the sums it forms (two operations for four bars), where reading the
+  // products and volumes again for their scale cost a tenth of a bar.
   const auto careful = [=]<class... Seen>(v2d p, std::size_t from, std::size_t to, unsigned fresh, Seen&... seen) {
-    [[maybe_unused]] window_watch::Scaling products, volumes;
+    // Whether the sums formed four at a time were all numbers, and those
+    // formed one at a time.
+    [[maybe_unused]] auto sums_numbers = numeric::Quad::splat(0.0) == numeric::Quad::splat(0.0);
+    [[maybe_unused]] auto vol_sums_numbers = sums_numbers;
+    [[maybe_unused]] bool nan_sum = false, nan_vol_sum = false;
     p = window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
       std::size_t j = from;
       if constexpr (!std::is_integral_v<decltype(span)>) {
         if (fresh == 3u && to - from >= 4) {
           for (; j + 4 <= to; j += 4) {
             const Block sums = Block::afresh<decltype(span)::value>(c + j + 1, v + j + 1);
-            if constexpr (sizeof...(Seen) != 0) Block::load(close_in + j, volume_in + j).scale(products, volumes);
+            if constexpr (sizeof...(Seen) != 0) {
+              sums_numbers = sums_numbers & (sums.a == sums.a);
+              vol_sums_numbers = vol_sums_numbers & (sums.b == sums.b);
+            }
             put(j, sums);
             p = sums.last();
           }
@@ -233,18 +252,20 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
       for (; j < to; ++j) {
         Sums s{p[0], p[1]};
         move(s, close_in[j], volume_in[j], c[j], v[j]);
-        if constexpr (sizeof...(Seen) != 0) {
-          products.add(std::fabs(close_in[j] * volume_in[j]));
-          volumes.add(std::fabs(volume_in[j]));
-        }
         if (fresh != 0) refreshed(s, c + j + 1, v + j + 1, span, fresh);
+        if constexpr (sizeof...(Seen) != 0) {
+          nan_sum = nan_sum || s.sum != s.sum;
+          nan_vol_sum = nan_vol_sum || s.vol_sum != s.vol_sum;
+        }
         o[j] = average(s);
         p = v2d{s.sum, s.vol_sum};
       }
       return p;
     });
-    (seen.set(0, products.scale()), ...);
-    (seen.set(1, volumes.scale()), ...);
+    if constexpr (sizeof...(Seen) != 0) {
+      if (!nan_sum && window_watch::detail::four_bits(sums_numbers) == 15u) (seen.set(0, kNoNan), ...);
+      if (!nan_vol_sum && window_watch::detail::four_bits(vol_sums_numbers) == 15u) (seen.set(1, kNoNan), ...);
+    }
     return p;
   };
   // The sum takes in the products, the volume sum the volumes.
