@@ -20,6 +20,7 @@
 #include <limits>
 #include <span>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "fault.hpp"
@@ -86,10 +87,66 @@ template <std::size_t G>
 // (a NaN ends that; nothing else it takes in stays in its sums).
 inline constexpr window_watch::Scale kNoNan{0, 0};
 
-// f(a...) out of line: one copy of a loop that two callers reach.
-template <class F, class... A>
-[[gnu::noinline, gnu::flatten]] auto loop_apart(const F f, const A... a) {
-  return f(a...);
+// A block's bars as a pass's loops end them and take them afresh, by value
+// (its pointers then stay in registers); `ahead` asks for the next block's
+// inputs as the bars go.
+template <std::size_t G, class Ahead>
+struct BlockBars {
+  const Lanes<G>* money_flow;  // the rows of the block (pair_windows::Windows)
+  const Lanes<G>* volume;
+  std::uint64_t p;
+  std::size_t t0;  // the block's first bar in the run
+  std::array<double*, G> cells;  // each lane's line from the block's first bar
+  std::array<window_age::Asked, G>* traded_ages;
+  unsigned* nan_lanes;  // the lanes whose sums read NaN at a bar, since cleared
+  Ahead ahead;
+
+  // Bar t's cmf, from the sums after it, into the lines.
+  [[gnu::always_inline]] Carried<Lanes<G>> after(Carried<Lanes<G>> x, std::size_t t) const {
+    ahead.fetch(t);
+    Lanes<G> value = chaikinmf::value(x.mfv, x.volume);
+    if (numeric::any_set(value != value)) [[unlikely]] {
+      // A NaN sum reads NaN: only here can a lane's sums be NaN.
+      *nan_lanes |= numeric::lane_bits((x.mfv != x.mfv) | (x.volume != x.volume));
+      value = traded_value<G>(value, *traded_ages, volume, p, static_cast<std::int64_t>(t0 + t), t);
+    }
+    for (std::size_t j = 0; j < G; ++j) cells[j][t] = value.p[0][j];
+    return x;
+  }
+  // Bars [from, to), the lanes in `fresh` taken afresh from their windows of
+  // `span` cells in place of their slide.
+  template <class Span>
+  [[gnu::always_inline]] Carried<Lanes<G>> careful(Carried<Lanes<G>> x, std::size_t from, std::size_t to,
+                                                   unsigned fresh, Span span) const {
+    const numeric::Mask<G> in = pair_windows::lanes_in<G>(fresh);
+    const bool all = pair_windows::every_lane<G>(fresh);
+    for (std::size_t t = from; t < to; ++t) {
+      Lanes<G> fa = Lanes<G>::zero(), fb = Lanes<G>::zero();
+      window_watch::afresh_each(0, span, [&](std::uint64_t k) {
+        fa = fa + money_flow[t + 1 + k];
+        fb = fb + volume[t + 1 + k];
+      });
+      if (!all) {
+        x.mfv = chaikinmf::move_sum(x.mfv, money_flow[p + t], money_flow[t]);
+        x.volume = chaikinmf::move_sum(x.volume, volume[p + t], volume[t]);
+      }
+      x.mfv = pair_windows::taken(fa, x.mfv, in, all);
+      x.volume = pair_windows::taken(fb, x.volume, in, all);
+      x = after(x, t);
+    }
+    return x;
+  }
+};
+
+// The bars of windows of three or fewer values, each summed afresh, out of
+// line: compiled once for a span of each length (straight-line code),
+// whichever call of the decisions reaches it.
+template <std::size_t G, class Ahead>
+[[gnu::noinline, gnu::flatten]] Carried<Lanes<G>> short_bars(const BlockBars<G, Ahead> b, Carried<Lanes<G>> x,
+                                                              std::size_t from, std::size_t to, unsigned fresh) {
+  return window_watch::by_span(b.p, [&](const auto span) __attribute__((always_inline)) {
+    return b.careful(x, from, to, fresh, span);
+  });
 }
 
 // One pass of G lanes over `run` bars, the cmf of every bar into `out`.
@@ -123,75 +180,33 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     m = chaikinmf::magnitude(mfv, v);
   };
   const auto block = [&](std::size_t t0, std::size_t len, const auto& ahead) __attribute__((always_inline)) {
-    std::array<double*, G> cells;
-    for (std::size_t j = 0; j < G; ++j) cells[j] = out[j] + t0;
-    std::array<window_age::Asked, G>* const traded_ages = &asked;
-    unsigned nan_met = 0;  // the lanes whose sums read NaN at a bar, since last cleared
-    unsigned* const nan_lanes = &nan_met;
+    unsigned nan_met = 0;
+    BlockBars<G, std::remove_cvref_t<decltype(ahead)>> bb{money_flow, volume, p, t0, {}, &asked, &nan_met, ahead};
+    for (std::size_t j = 0; j < G; ++j) bb.cells[j] = out[j] + t0;
     // Bars [from, to), each bar's cmf formed in the loop that moves the
     // sums (the lanes in `fresh` taken afresh in place of their slide): its
     // division beside the sums' chain of additions, where formed in a pass
     // of its own after the loop each addition waited on the one before.
-    const auto after = [=](Carried<Lanes<G>> x, std::size_t t) __attribute__((always_inline)) {
-      ahead.fetch(t);
-      Lanes<G> value = chaikinmf::value(x.mfv, x.volume);
-      if (numeric::any_set(value != value)) [[unlikely]] {
-        // A NaN sum reads NaN: only here can a lane's sums be NaN.
-        *nan_lanes |= numeric::lane_bits((x.mfv != x.mfv) | (x.volume != x.volume));
-        value = traded_value<G>(value, *traded_ages, volume, p, static_cast<std::int64_t>(t0 + t), t);
-      }
-      for (std::size_t j = 0; j < G; ++j) cells[j][t] = value.p[0][j];
-      return x;
-    };
     const auto plain = pair_windows::two_sums<G, Carried<Lanes<G>>>(
         money_flow, volume, p, [](Carried<Lanes<G>>& x) { return std::tie(x.mfv, x.volume); },
         [](const Lanes<G>& sum, const Lanes<G>& entering, const Lanes<G>& leaving) {
           return chaikinmf::move_sum(sum, entering, leaving);
         },
-        after).first;
-    // Bars [from, to), the lanes in `fresh` taken afresh from their windows
-    // of `span` cells in place of their slide.
-    const auto careful = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to, unsigned fresh, auto span)
-                             __attribute__((always_inline)) {
-      const numeric::Mask<G> in = pair_windows::lanes_in<G>(fresh);
-      const bool all = pair_windows::every_lane<G>(fresh);
-      for (std::size_t t = from; t < to; ++t) {
-        Lanes<G> fa = Lanes<G>::zero(), fb = Lanes<G>::zero();
-        window_watch::afresh_each(0, span, [&](std::uint64_t k) {
-          fa = fa + money_flow[t + 1 + k];
-          fb = fb + volume[t + 1 + k];
-        });
-        if (!all) {
-          x.mfv = chaikinmf::move_sum(x.mfv, money_flow[p + t], money_flow[t]);
-          x.volume = chaikinmf::move_sum(x.volume, volume[p + t], volume[t]);
-        }
-        x.mfv = pair_windows::taken(fa, x.mfv, in, all);
-        x.volume = pair_windows::taken(fb, x.volume, in, all);
-        x = after(x, t);
-      }
-      return x;
-    };
+        [bb](Carried<Lanes<G>> x, std::size_t t) __attribute__((always_inline)) { return bb.after(x, t); }).first;
     // Windows summed afresh at every bar ask what they took in only whether
     // a NaN was among it, and a NaN a lane takes in makes the sums of its
     // window NaN: the loop runs first and tells them from its sums, where
     // they read every lane's magnitudes again for it before the loop ran.
-    // Their bars go through a loop apart, compiled once for a span of each
-    // length (straight-line code), whichever call reaches it; a longer
-    // window's bar taken afresh stays inline, as it comes alone.
-    const auto short_bars = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to, unsigned fresh) {
-      return window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
-        return careful(x, from, to, fresh, span);
-      });
-    };
-    const auto stretch = [=, &nan_met]<class... Seen>(Carried<Lanes<G>> x, std::size_t from, std::size_t to,
-                                                      unsigned fresh, Seen&... seen) {
+    // A longer window's bar taken afresh stays inline, as it comes alone.
+    const auto stretch = [bb, &nan_met]<class... Seen>(Carried<Lanes<G>> x, std::size_t from, std::size_t to,
+                                                       unsigned fresh, Seen&... seen) {
       if constexpr (sizeof...(Seen) == 0) {
-        if (p > window_watch::kShort) return careful(x, from, to, fresh, p);
-        return loop_apart(short_bars, x, from, to, fresh);
+        if (bb.p > window_watch::kShort) return bb.careful(x, from, to, fresh, bb.p);
+        return short_bars(bb, x, from, to, fresh);
       } else {
         nan_met = 0;
-        x = loop_apart(short_bars, x, from, to, fresh);
-        if (p <= window_watch::kShort)
+        x = short_bars(bb, x, from, to, fresh);
+        if (bb.p <= window_watch::kShort)
           for (std::size_t j = 0; j < G; ++j)
             if (((nan_met >> j) & 1u) == 0) (seen.set(j, kNoNan), ...);
         return x;
