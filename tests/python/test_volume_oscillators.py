@@ -217,12 +217,13 @@ def with_nan(v, at):
     lambda: with_nan(sparse_volume(3000, 5, 7), 1800),
 ], ids=["sparse7", "quiet60", "sparse5-nan"])
 @pytest.mark.parametrize("options", [[1.0, 4.0], [2.0, 8.0], [3.0, 12.0], [3.0, 5.0]])
-def test_vosc_lines_chosen_and_lanes_of_distinct_periods_agree(volume, options):
+def test_vosc_lines_chosen_and_lanes_of_distinct_and_equal_periods_agree(volume, options):
     # Whichever lines a call writes, its vosc line is that of a call writing
     # every line, on volumes whose long window is taken afresh every few
     # bars while the short one is summed afresh at each; and each lane of
     # option sets of distinct long periods (lanes starting at bars of their
-    # own) and its state's next bars are its set's own call.
+    # own) and of equal ones, and its state's next bars, are its set's own
+    # call.
     v = volume()
     every = ind.vosc.indicator([v], options, [True, True])[0]
     # Each average against its window's mean: exactly 0 where the window
@@ -247,7 +248,10 @@ def test_vosc_lines_chosen_and_lanes_of_distinct_periods_agree(volume, options):
         assert len(outs) == len(kept), flags
         for got, want in zip(outs, kept):
             assert np.array_equal(got, want, equal_nan=True), flags
-    sets = [options, [1.0, 2.0], [2.0, 9.0], [3.0, 30.0]]
+    # Sets of equal counts (the same written otherwise among them) take the
+    # first such lane's decisions.
+    same = [options[0] + 0.5, options[1] + 0.5]
+    sets = [options, [1.0, 2.0], same, [4.0, 9.0], options, [3.0, 30.0], [6.0, 9.0], options]
     for flags in (None, [True, True]):
         lanes, states = ind.vosc.simd_by_options([v], sets, flags)
         more = [sparse_volume(50, 4, 8)]

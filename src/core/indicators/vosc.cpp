@@ -304,10 +304,13 @@ template <std::uint64_t Span, bool Lines>
 // events).
 template <class S, class Plain, class Careful, class Through>
 S ruled(S s, const std::array<window_watch::Watch*, 2>& watches, const std::array<std::uint64_t, 2>& spans,
-        const double* values, std::size_t len, const Plain& plain, const Careful& careful, const Through& through) {
+        const double* values, std::size_t len, const Plain& plain, const Careful& careful, const Through& through,
+        window_watch::Chunks::Script* record, const window_watch::Chunks::Script* replay) {
   window_watch::Chunks chunks(len);
   const window_watch::Source source = window_watch::Source::of_values(values);
   for (std::size_t k = 0; k < 2; ++k) chunks.add(*watches[k], spans[k], source);
+  chunks.record(record);
+  chunks.replay(replay);
   struct Loop {
     Plain p;
     Through e;
@@ -398,7 +401,8 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
 
 void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint64_t long_count, State& state,
            std::span<double> vosc, double inv_short, double inv_long, std::span<double> short_sma,
-           std::span<double> long_sma) {
+           std::span<double> long_sma, window_watch::Chunks::Script* record,
+           const window_watch::Chunks::Script* replay) {
   if (volume.size() <= long_count) return;
   const std::size_t cells = volume.size() - long_count;
   // Bar b of the walk takes in v[long + b]; the lines are written from there.
@@ -533,7 +537,7 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
     return event_bars(plain, careful, c, chunk, events);
   };
   const Sums c = ruled(Sums{state.short_sum, state.long_sum}, {&state.watches[0], &state.watches[1]},
-                       {short_count, long_count}, entering, cells, plain, careful, through);
+                       {short_count, long_count}, entering, cells, plain, careful, through, record, replay);
   owed->pay();
   state.short_sum = c.short_sum;
   state.long_sum = c.long_sum;

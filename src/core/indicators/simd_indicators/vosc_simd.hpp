@@ -5,6 +5,7 @@
 // calculation.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,22 +34,69 @@ struct Lane {
   window_watch::Watches<2> watches;  // the short window's, the long window's
 };
 
+// The decisions of the last lane a kernel ran, for the next lane alike: the
+// same volumes (one series' option lanes), counts, watches and run. Its
+// windows then decide every bar as that lane's did, and take them as it
+// took them, where each lane alone decided them again (sets of equal
+// counts).
+struct Replays {
+  window_watch::Chunks::Script script;
+  bool kept = false;
+  const double* window = nullptr;
+  std::uint64_t short_count = 0, long_count = 0;
+  std::size_t run = 0;
+  window_watch::Watches<2> watches;
+
+  bool alike(const Lane<double>& lane, const double* at, std::size_t bars) const {
+    if (!kept || at != window || lane.short_count != short_count || lane.long_count != long_count || bars != run)
+      return false;
+    for (std::size_t k = 0; k < 2; ++k) {
+      const window_watch::Watch &x = lane.watches[k], &y = watches[k];
+      if (std::bit_cast<std::uint64_t>(x.peak) != std::bit_cast<std::uint64_t>(y.peak) || x.quiet != y.quiet ||
+          x.since.bars != y.since.bars)
+        return false;
+    }
+    return true;
+  }
+  // The script to record the lane's decisions in.
+  window_watch::Chunks::Script* keep(const Lane<double>& lane, const double* at, std::size_t bars) {
+    script.steps.clear();
+    script.events.clear();
+    kept = true;
+    window = at;
+    short_count = lane.short_count;
+    long_count = lane.long_count;
+    run = bars;
+    watches = lane.watches;
+    return &script;
+  }
+};
+
 // A lane's run through the one-series loop, whose values the lane's own
 // (its sums, multipliers and watches) give bit for bit: that loop stores
 // its averages and forms their quotients four to a vector, which pairs of
 // lanes did a bar at a time (16 equal sets over 2,000 bars cost 1.09 times
 // their separate calls in pairs), and keeps its two sums apart in registers,
 // a short window summed in straight-line code. `window` is the lane's
-// window start: its `long` volumes, then the run's.
+// window start: its `long` volumes, then the run's. Its decisions are those
+// of `replays` where alike, else kept there.
 template <std::size_t Lines>
-void alone(Lane<double>& lane, const double* window, const std::array<double*, Lines>& lines, std::size_t run) {
+void alone(Lane<double>& lane, const double* window, const std::array<double*, Lines>& lines, std::size_t run,
+           Replays* replays = nullptr) {
   ORVIK_ASSERT(lines[0] != nullptr, "a vosc lane without its main line");
   std::array<std::span<double>, 3> out{};
   for (std::size_t k = 0; k < Lines && k < out.size(); ++k)
     if (lines[k] != nullptr) out[k] = {lines[k], run};
+  window_watch::Chunks::Script* record = nullptr;
+  const window_watch::Chunks::Script* replay = nullptr;
+  if (replays != nullptr) {
+    if (replays->alike(lane, window, run)) replay = &replays->script;
+    else record = replays->keep(lane, window, run);
+  }
   const std::uint64_t l = lane.long_count;
   vosc::State st{lane.short_sum, lane.long_sum, lane.watches};
-  vosc::cycle({window, l + run}, lane.short_count, l, st, out[0], lane.inv_short, lane.inv_long, out[1], out[2]);
+  vosc::cycle({window, l + run}, lane.short_count, l, st, out[0], lane.inv_short, lane.inv_long, out[1], out[2],
+              record, replay);
   lane.short_sum = st.short_sum;
   lane.long_sum = st.long_sum;
   lane.watches = st.watches;
@@ -93,13 +141,13 @@ inline vosc::IndicatorState state(const Periods& p, std::span<const double> volu
 // Lane j's volume window holds its `long` values before its run. Every
 // lane alone, through the one-series loop (`alone`): a window left without
 // a nonzero volume has its sum taken afresh by its watch (exactly 0), as on
-// the one-series path.
+// the one-series path. Lanes of one series pass `replays` from lane to lane.
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states) {
+         road_train::LaneStates<Lane<double>, K> states, Replays* replays = nullptr) {
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  for (std::size_t j = 0; j < K; ++j) alone<3>(*states[j], inputs[j][0].data(), lines[j], bars);
+  for (std::size_t j = 0; j < K; ++j) alone<3>(*states[j], inputs[j][0].data(), lines[j], bars, replays);
 }
 
 // What the shared option-set frame uses (two_count_frames.hpp), but for its

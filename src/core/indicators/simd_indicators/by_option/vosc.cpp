@@ -15,13 +15,17 @@ namespace {
 // their own, and each run between two starts called every lane's loop again,
 // its windows' decisions set up anew (16 sets of four long periods over
 // 2,000 bars cost 1.03 times the 16 separate calls so, 0.97 whole).
+// Sets of equal counts come one after another (the lanes go by start, and
+// a lane starts after its long window), each lane after the first taking
+// the first's decisions.
 struct Driver {
   static constexpr bool by_pairs = true;
   static constexpr bool whole_lanes = true;
+  mutable vosc_simd::Replays replays;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<vosc_simd::Periods, K>) const {
-    vosc_simd::run<K>(in, out, states);
+    vosc_simd::run<K>(in, out, states, &replays);
   }
 };
 
