@@ -252,7 +252,7 @@ inline bool long_fresh_only(const window_watch::Chunk& c, std::span<const window
 }
 
 // A chunk's bars through events that only take the long window afresh
-// (long_fresh_only), one loop for the chunk: on sparse series such an event
+// (long_fresh_only), in one call for the chunk: on sparse series such an event
 // comes every few bars, and event_bars' calls for each stretch and for each
 // fresh bar, each choosing its loop again and the quotients of a few bars
 // owed, cost twice the bars themselves. The short sum of a bar is its
@@ -271,18 +271,7 @@ template <std::uint64_t Span, bool Lines>
   const double inv_short = w.inv_short, inv_long = w.inv_long;
   const std::uint64_t long_count = w.long_count;
   double short_sum = s.short_sum, long_sum = s.long_sum;
-  std::size_t k = 0;
-  std::size_t next = events.empty() ? c.to : events[0].bar;
-  for (std::size_t b = c.from; b < c.to; ++b) {
-    short_sum = afresh(entering + b + 1 - Span, Span);
-    bool long_fresh = false;
-    if (b == next) [[unlikely]] {
-      // An event that takes nothing afresh may share its bar with the next.
-      for (; k < events.size() && events[k].bar == b; ++k) long_fresh = long_fresh || (events[k].fresh & 2u) != 0;
-      next = k < events.size() ? events[k].bar : c.to;
-    }
-    if (long_fresh) long_sum = afresh(long_leaving + b + 1, long_count);
-    else sma::step(long_sum, entering[b], long_leaving[b], inv_long);
+  const auto put = [&](std::size_t b) __attribute__((always_inline)) {
     if constexpr (Lines) {
       short_out[b] = inv_short * short_sum;
       long_out[b] = inv_long * long_sum;
@@ -292,6 +281,26 @@ template <std::uint64_t Span, bool Lines>
       if (short_out != nullptr) short_out[b] = lines[1];
       if (long_out != nullptr) long_out[b] = lines[2];
     }
+  };
+  // The stretches between the bars that take the long window afresh (the
+  // events naming it, each at a bar of its own, in order), each a loop that
+  // slides it: a test at every bar for the next event cost the sparse
+  // series 7 % of its time.
+  std::size_t b = c.from, k = 0;
+  for (;;) {
+    while (k < events.size() && (events[k].fresh & 2u) == 0) ++k;
+    const std::size_t stop = k < events.size() ? events[k].bar : c.to;
+    for (; b < stop; ++b) {
+      short_sum = afresh(entering + b + 1 - Span, Span);
+      sma::step(long_sum, entering[b], long_leaving[b], inv_long);
+      put(b);
+    }
+    if (k == events.size()) break;
+    short_sum = afresh(entering + b + 1 - Span, Span);
+    long_sum = afresh(long_leaving + b + 1, long_count);
+    put(b);
+    ++b;
+    ++k;
   }
   if constexpr (Lines) quotients(out, short_out, long_out, c.from, c.to);
   return {short_sum, long_sum};
