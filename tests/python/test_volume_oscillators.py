@@ -204,6 +204,66 @@ def test_vosc_is_the_quotient_of_its_own_averages(volume, options):
         at += len(piece)
 
 
+def with_nan(v, at):
+    v = v.copy()
+    v[at] = math.nan
+    return v
+
+
+@pytest.mark.parametrize("volume", [
+    lambda: sparse_volume(3000, 7, 5),
+    lambda: quiet_volume(3000, 0.6, 6),
+    # A NaN stops the short window's sums at every bar from there on.
+    lambda: with_nan(sparse_volume(3000, 5, 7), 1800),
+], ids=["sparse7", "quiet60", "sparse5-nan"])
+@pytest.mark.parametrize("options", [[1.0, 4.0], [2.0, 8.0], [3.0, 12.0], [3.0, 5.0]])
+def test_vosc_lines_chosen_and_lanes_of_distinct_and_equal_periods_agree(volume, options):
+    # Whichever lines a call writes, its vosc line is that of a call writing
+    # every line, on volumes whose long window is taken afresh every few
+    # bars while the short one is summed afresh at each; and each lane of
+    # option sets of distinct long periods (lanes starting at bars of their
+    # own) and of equal ones, and its state's next bars, are its set's own
+    # call.
+    v = volume()
+    every = ind.vosc.indicator([v], options, [True, True])[0]
+    # Each average against its window's mean: exactly 0 where the window
+    # holds no volume, NaN for good from a NaN on.
+    nan = np.flatnonzero(np.isnan(v))
+    empties = 0
+    for line, count in ((every[1], int(options[0])), (every[2], int(options[1]))):
+        # Cell i is bar count + i, its window bars i + 1 .. i + count.
+        windows = np.lib.stride_tricks.sliding_window_view(v, count)[1:]
+        assert len(line) == len(windows)
+        clean = len(line) if len(nan) == 0 else nan[0] - count
+        assert np.isnan(line[clean:]).all()
+        line, windows = line[:clean], windows[:clean]
+        empty = (windows == 0.0).all(axis=1)
+        empties += empty.sum()
+        assert np.array_equal(line[empty], np.zeros(empty.sum()))
+        np.testing.assert_allclose(line, windows.mean(axis=1), rtol=1e-9)
+    assert empties > 100
+    for flags in (None, [False, False], [True, False], [False, True]):
+        outs = ind.vosc.indicator([v], options, flags)[0]
+        kept = [o for o, c in zip(every, [True] + (flags or [False, False])) if c]
+        assert len(outs) == len(kept), flags
+        for got, want in zip(outs, kept):
+            assert np.array_equal(got, want, equal_nan=True), flags
+    # Sets of equal counts (the same written otherwise among them) take the
+    # first such lane's decisions.
+    same = [options[0] + 0.5, options[1] + 0.5]
+    sets = [options, [1.0, 2.0], same, [4.0, 9.0], options, [3.0, 30.0], [6.0, 9.0], options]
+    for flags in (None, [True, True]):
+        lanes, states = ind.vosc.simd_by_options([v], sets, flags)
+        more = [sparse_volume(50, 4, 8)]
+        for opts, got, state in zip(sets, lanes, states):
+            want, own = ind.vosc.indicator([v], opts, flags)
+            assert len(got) == len(want)
+            for g, w in zip(got, want):
+                assert np.array_equal(g, w, equal_nan=True), (opts, flags)
+            for g, w in zip(state.batch_indicator(more, flags), own.batch_indicator(more, flags)):
+                assert np.array_equal(g, w, equal_nan=True), (opts, flags)
+
+
 def test_kvo_and_vosc_checks_second_wording():
     x = bars(30)
     v = [x[3]]

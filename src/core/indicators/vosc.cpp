@@ -224,25 +224,111 @@ template <class S, class Plain, class Careful>
   return s;
 }
 
+// The two sums a walk carries from bar to bar.
+struct Sums {
+  double short_sum, long_sum;
+};
+
+// A walk's series and lines, for the loop below: bar b takes in entering[b]
+// and the long window gives up long_leaving[b] (the volume `long` before it).
+struct Walk {
+  const double* entering;
+  const double* long_leaving;
+  double* out;
+  double* short_out;  // null where not written
+  double* long_out;   // null where not written
+  double inv_short, inv_long;
+  std::uint64_t long_count;
+};
+
+// Whether a chunk's events only take the long window afresh, the short one
+// summed afresh at every bar throughout (a short period of three or fewer:
+// every sparse or halted market at such periods).
+inline bool long_fresh_only(const window_watch::Chunk& c, std::span<const window_watch::Event> events) {
+  if (c.every != 1u) return false;
+  for (const window_watch::Event& ev : events)
+    if (ev.every != 1u) return false;
+  return true;
+}
+
+// A chunk's bars through events that only take the long window afresh
+// (long_fresh_only), in one call for the chunk: on sparse series such an event
+// comes every few bars, and event_bars' calls for each stretch and for each
+// fresh bar, each choosing its loop again and the quotients of a few bars
+// owed, cost twice the bars themselves. The short sum of a bar is its
+// window's, from 0.0 and oldest first, the long one slides but where an
+// event takes it afresh, and the lines are those of careful's loops bit for
+// bit; with every line written the quotients follow the chunk's averages.
+template <std::uint64_t Span, bool Lines>
+[[gnu::noinline]] Sums long_events(const Walk& w, Sums s, const window_watch::Chunk c,
+                                   std::span<const window_watch::Event> events) {
+  // Held here, not read through `w`: a store of a line might be one of them.
+  const double* const entering = w.entering;
+  const double* const long_leaving = w.long_leaving;
+  double* const out = w.out;
+  double* const short_out = w.short_out;
+  double* const long_out = w.long_out;
+  const double inv_short = w.inv_short, inv_long = w.inv_long;
+  const std::uint64_t long_count = w.long_count;
+  double short_sum = s.short_sum, long_sum = s.long_sum;
+  const auto put = [&](std::size_t b) __attribute__((always_inline)) {
+    if constexpr (Lines) {
+      short_out[b] = inv_short * short_sum;
+      long_out[b] = inv_long * long_sum;
+    } else {
+      const std::array<double, 3> lines = fresh(short_sum, long_sum, inv_short, inv_long);
+      out[b] = lines[0];
+      if (short_out != nullptr) short_out[b] = lines[1];
+      if (long_out != nullptr) long_out[b] = lines[2];
+    }
+  };
+  // The stretches between the bars that take the long window afresh (the
+  // events naming it, each at a bar of its own, in order), each a loop that
+  // slides it: a test at every bar for the next event cost the sparse
+  // series 7 % of its time.
+  std::size_t b = c.from, k = 0;
+  for (;;) {
+    while (k < events.size() && (events[k].fresh & 2u) == 0) ++k;
+    const std::size_t stop = k < events.size() ? events[k].bar : c.to;
+    for (; b < stop; ++b) {
+      short_sum = afresh(entering + b + 1 - Span, Span);
+      sma::step(long_sum, entering[b], long_leaving[b], inv_long);
+      put(b);
+    }
+    if (k == events.size()) break;
+    short_sum = afresh(entering + b + 1 - Span, Span);
+    long_sum = afresh(long_leaving + b + 1, long_count);
+    put(b);
+    ++b;
+    ++k;
+  }
+  if constexpr (Lines) quotients(out, short_out, long_out, c.from, c.to);
+  return {short_sum, long_sum};
+}
+
 // The walk's bars through the rule of its two windows, which both take in
 // `values` (window k's watch watches[k], its span spans[k]): as
 // window_watch::run<2, Order::after> runs them, each chunk before its
-// decisions, but for the chunks' events, which go through event_bars.
-template <class S, class Plain, class Careful>
+// decisions, but for the chunks' events, which go to through(s, chunk,
+// events).
+template <class S, class Plain, class Careful, class Through>
 S ruled(S s, const std::array<window_watch::Watch*, 2>& watches, const std::array<std::uint64_t, 2>& spans,
-        const double* values, std::size_t len, const Plain& plain, const Careful& careful) {
+        const double* values, std::size_t len, const Plain& plain, const Careful& careful, const Through& through,
+        window_watch::Chunks::Script* record, const window_watch::Chunks::Script* replay) {
   window_watch::Chunks chunks(len);
   const window_watch::Source source = window_watch::Source::of_values(values);
   for (std::size_t k = 0; k < 2; ++k) chunks.add(*watches[k], spans[k], source);
+  chunks.record(record);
+  chunks.replay(replay);
   struct Loop {
     Plain p;
-    Careful c;
+    Through e;
     S operator()(S x, std::size_t from, std::size_t to) const { return stretch_of(p, x, from, to); }
     S operator()(S x, std::size_t from, std::size_t to, window_watch::Seen& seen) const {
       return found_stretch(p, x, seen, from, to);
     }
     S operator()(S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) const {
-      return event_bars(p, c, x, chunk, events);
+      return e(x, chunk, events);
     }
   };
   const auto every = [&careful]<class... Found>(S x, std::size_t from, std::size_t to, unsigned mask,
@@ -253,7 +339,7 @@ S ruled(S s, const std::array<window_watch::Watch*, 2>& watches, const std::arra
   const auto fresh = [&careful](S x, std::size_t t, unsigned mask) {
     return stretch_of(careful, x, t, t + 1, mask);
   };
-  s = window_watch::drive(chunks, s, Loop{plain, careful}, every, fresh);
+  s = window_watch::drive(chunks, s, Loop{plain, through}, every, fresh);
   for (std::size_t k = 0; k < 2; ++k) *watches[k] = chunks.watch(k);
   return s;
 }
@@ -277,9 +363,6 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
   const double* const v = volume.data();
   // The long sum adds its volumes as the short sum's loops read them: in a
   // loop of its own, its chain of additions came after the short sum's.
-  struct Sums {
-    double short_sum, long_sum;
-  };
   Sums c{0.0, 0.0};
   for (std::size_t j = 0; j < short_count && j < seeded_bars; ++j) {
     c.short_sum = c.short_sum + v[j];
@@ -327,7 +410,8 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
 
 void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint64_t long_count, State& state,
            std::span<double> vosc, double inv_short, double inv_long, std::span<double> short_sma,
-           std::span<double> long_sma) {
+           std::span<double> long_sma, window_watch::Chunks::Script* record,
+           const window_watch::Chunks::Script* replay) {
   if (volume.size() <= long_count) return;
   const std::size_t cells = volume.size() - long_count;
   // Bar b of the walk takes in v[long + b]; the lines are written from there.
@@ -337,9 +421,6 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   double* const out = vosc.data();
   double* const short_out = short_sma.empty() ? nullptr : short_sma.data();
   double* const long_out = long_sma.empty() ? nullptr : long_sma.data();
-  struct Sums {
-    double short_sum, long_sum;
-  };
   // Where every line is written, the quotients of the averages the bars
   // wrote, formed a piece at a time.
   Owed owed_quotients(out, short_out, long_out);
@@ -447,8 +528,25 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
     });
     return Sums{short_sum, long_sum};
   };
+  // A chunk's events, in one call: those of a short window summed afresh at
+  // every bar that take only the long one afresh in a loop of their own.
+  const Walk walk{entering, v, out, short_out, long_out, inv_short, inv_long, long_count};
+  const auto through = [=, &walk](Sums c, const window_watch::Chunk& chunk,
+                                  std::span<const window_watch::Event> events) {
+    if (long_fresh_only(chunk, events)) {
+      std::optional<Sums> ran;
+      window_watch::by_span(short_count, [&](const auto span) __attribute__((always_inline)) {
+        if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(span)>, std::uint64_t>) {
+          ran = short_out != nullptr && long_out != nullptr ? long_events<span(), true>(walk, c, chunk, events)
+                                                            : long_events<span(), false>(walk, c, chunk, events);
+        }
+      });
+      if (ran) return *ran;
+    }
+    return event_bars(plain, careful, c, chunk, events);
+  };
   const Sums c = ruled(Sums{state.short_sum, state.long_sum}, {&state.watches[0], &state.watches[1]},
-                       {short_count, long_count}, entering, cells, plain, careful);
+                       {short_count, long_count}, entering, cells, plain, careful, through, record, replay);
   owed->pay();
   state.short_sum = c.short_sum;
   state.long_sum = c.long_sum;

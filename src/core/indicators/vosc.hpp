@@ -106,10 +106,13 @@ struct State {
 };
 
 // Bars long .. V − 1 of `volume` (V its length) into cell i − long of each
-// non-empty line; nothing when V ≤ long.
+// non-empty line; nothing when V ≤ long. The windows' decisions go into
+// `record` where given, or are those of `replay`, recorded by a walk over
+// the same volumes with the same counts, watches and V.
 void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint64_t long_count, State& state,
            std::span<double> vosc, double inv_short, double inv_long, std::span<double> short_sma,
-           std::span<double> long_sma);
+           std::span<double> long_sma, window_watch::Chunks::Script* record = nullptr,
+           const window_watch::Chunks::Script* replay = nullptr);
 
 struct IndicatorState {
   std::vector<double> volume;  // the last `long` volumes, oldest first

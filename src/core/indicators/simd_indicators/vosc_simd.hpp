@@ -1,13 +1,11 @@
 #pragma once
-// The volume oscillator in lanes: two running sums per lane, moved by the
-// one-series step (vosc::step, two sma steps and the guarded quotient) and
-// taken afresh where the one-series sums are (window_watch.hpp, a watch a
-// window), so every lane's values are bit for bit those of the one-series
+// The volume oscillator in lanes: each lane runs the one-series loop
+// (vosc::cycle) from a record of its own, its sums, multipliers and
+// watches, so every lane's values are bit for bit those of the one-series
 // calculation.
-// The zero guard is a lane mask: the quotient is formed in every lane and
-// +0.0 taken where the long average is zero.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +16,6 @@
 #include "fault.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/vosc.hpp"
 #include "indicators/window_watch.hpp"
@@ -37,51 +34,73 @@ struct Lane {
   window_watch::Watches<2> watches;  // the short window's, the long window's
 };
 
-// What the watched walk needs of a lane (lane_walk::watched): its taps are
-// the volume entering and the volumes leaving the short and the long
-// window, and both windows watch the volume.
-struct Watched {
-  static constexpr std::size_t windows = 2;
-  static constexpr std::size_t values = 0;  // both windows take in tap 0's values
-  static std::uint64_t span(const Lane<double>& s, std::size_t i) {
-    return i == 0 ? s.short_count : s.long_count;
+// The decisions of the last lane a kernel ran, for the next lane alike: the
+// same volumes (one series' option lanes), counts, watches and run. Its
+// windows then decide every bar as that lane's did, and take them as it
+// took them, where each lane alone decided them again (sets of equal
+// counts).
+struct Replays {
+  window_watch::Chunks::Script script;
+  bool kept = false;
+  const double* window = nullptr;
+  std::uint64_t short_count = 0, long_count = 0;
+  std::size_t run = 0;
+  window_watch::Watches<2> watches;
+
+  bool alike(const Lane<double>& lane, const double* at, std::size_t bars) const {
+    if (!kept || at != window || lane.short_count != short_count || lane.long_count != long_count || bars != run)
+      return false;
+    for (std::size_t k = 0; k < 2; ++k) {
+      const window_watch::Watch &x = lane.watches[k], &y = watches[k];
+      if (std::bit_cast<std::uint64_t>(x.peak) != std::bit_cast<std::uint64_t>(y.peak) || x.quiet != y.quiet ||
+          x.since.bars != y.since.bars)
+        return false;
+    }
+    return true;
   }
-  // The sums `due` names taken afresh from their windows after the bar, of
-  // one lane or of a pair (lane_walk::PairTap), the counts from the lane's
-  // own record.
-  template <class T, class At, class Like>
-  [[gnu::always_inline]] static std::array<T, 3> refresh(Lane<T>& s, const Lane<T>&, const At& at, unsigned due,
-                                                         const Like& like) {
-    if ((due & 1u) != 0) s.short_sum = vosc::afresh(at[1] + 1, span(like, 0));
-    if ((due & 2u) != 0) s.long_sum = vosc::afresh(at[2] + 1, span(like, 1));
-    return vosc::fresh(s.short_sum, s.long_sum, s.inv_short, s.inv_long);
-  }
-  // Every lane alone: the one-series loop stores its averages and forms
-  // their quotients four to a vector, which pairs of lanes do a bar at a
-  // time (16 equal sets over 2,000 bars cost 1.09 times their separate
-  // calls in pairs).
-  static constexpr bool always_alone = true;
-  // A short window summed afresh at every bar: the one-series loop, whose
-  // values the lane's step gives bit for bit. In pairs the walk took each
-  // such bar as the step and then the refresh, every line of both lanes
-  // going through the stack; the one-series loop keeps its two sums apart
-  // in registers and sums the short window in straight-line code.
-  template <std::size_t Lines>
-  static void alone(Lane<double>& lane, const std::array<const double*, 3>& at,
-                    const std::array<double*, Lines>& lines, std::size_t run) {
-    ORVIK_ASSERT(lines[0] != nullptr, "a vosc lane without its main line");
-    std::array<std::span<double>, 3> out{};
-    for (std::size_t k = 0; k < Lines && k < out.size(); ++k)
-      if (lines[k] != nullptr) out[k] = {lines[k], run};
-    // Tap 2 is the lane's window start: its `long` volumes, then the run's.
-    const std::uint64_t l = lane.long_count;
-    vosc::State st{lane.short_sum, lane.long_sum, lane.watches};
-    vosc::cycle({at[2], l + run}, lane.short_count, l, st, out[0], lane.inv_short, lane.inv_long, out[1], out[2]);
-    lane.short_sum = st.short_sum;
-    lane.long_sum = st.long_sum;
-    lane.watches = st.watches;
+  // The script to record the lane's decisions in.
+  window_watch::Chunks::Script* keep(const Lane<double>& lane, const double* at, std::size_t bars) {
+    script.steps.clear();
+    script.events.clear();
+    kept = true;
+    window = at;
+    short_count = lane.short_count;
+    long_count = lane.long_count;
+    run = bars;
+    watches = lane.watches;
+    return &script;
   }
 };
+
+// A lane's run through the one-series loop, whose values the lane's own
+// (its sums, multipliers and watches) give bit for bit: that loop stores
+// its averages and forms their quotients four to a vector, which pairs of
+// lanes did a bar at a time (16 equal sets over 2,000 bars cost 1.09 times
+// their separate calls in pairs), and keeps its two sums apart in registers,
+// a short window summed in straight-line code. `window` is the lane's
+// window start: its `long` volumes, then the run's. Its decisions are those
+// of `replays` where alike, else kept there.
+template <std::size_t Lines>
+void alone(Lane<double>& lane, const double* window, const std::array<double*, Lines>& lines, std::size_t run,
+           Replays* replays = nullptr) {
+  ORVIK_ASSERT(lines[0] != nullptr, "a vosc lane without its main line");
+  std::array<std::span<double>, 3> out{};
+  for (std::size_t k = 0; k < Lines && k < out.size(); ++k)
+    if (lines[k] != nullptr) out[k] = {lines[k], run};
+  window_watch::Chunks::Script* record = nullptr;
+  const window_watch::Chunks::Script* replay = nullptr;
+  if (replays != nullptr) {
+    if (replays->alike(lane, window, run)) replay = &replays->script;
+    else record = replays->keep(lane, window, run);
+  }
+  const std::uint64_t l = lane.long_count;
+  vosc::State st{lane.short_sum, lane.long_sum, lane.watches};
+  vosc::cycle({window, l + run}, lane.short_count, l, st, out[0], lane.inv_short, lane.inv_long, out[1], out[2],
+              record, replay);
+  lane.short_sum = st.short_sum;
+  lane.long_sum = st.long_sum;
+  lane.watches = st.watches;
+}
 
 // A lane's two counts.
 struct Periods {
@@ -119,51 +138,20 @@ inline vosc::IndicatorState state(const Periods& p, std::span<const double> volu
                                     s.inv_short, s.inv_long);
 }
 
-inline constexpr auto lane_step = [](auto& s, const auto& x) {
-  return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
-};
-
-// Whether a lane's volumes are often 0 (a market that often does not
-// trade), from its first 64 bars (a sample of a few hundred cost a series of
-// 2,000 bars 2 %): its windows are then left without a trade every few bars
-// and taken afresh there, at bars of its own, which in pairs are each the
-// pair's step and then the pair taken apart for the lane's fresh sums. Asset
-// lanes so run alone, through the one-series loop (on 60 % of bars without a
-// trade, the pairs cost 1.11 times that; on a walk, 0.96-0.98); option
-// lanes, over one series, stay in pairs, whose decisions read it once for
-// both.
-inline bool often_quiet(const double* volume, std::size_t bars) {
-  const std::size_t n = std::min<std::size_t>(bars, 64);
-  std::size_t zeros = 0;
-  for (std::size_t t = 0; t < n; ++t) zeros += volume[t] == 0.0 ? 1 : 0;
-  return 4 * zeros > n;
-}
-
-// Lane j's volume window holds periods(j).long_count values before its run:
-// it reads the entering volume `long` values in, the short window's leaving
-// one `long − short` in and the long window's at the window's start. One
-// pass, the plain averages: a window left without a nonzero volume has its
-// sum taken afresh by its watch (exactly 0), as on the one-series path.
-template <std::size_t K, class PeriodsOf>
+// Lane j's volume window holds its `long` values before its run. Every
+// lane alone, through the one-series loop (`alone`): a window left without
+// a nonzero volume has its sum taken afresh by its watch (exactly 0), as on
+// the one-series path. Lanes of one series pass `replays` from lane to lane.
+template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, PeriodsOf&& periods, bool quiet_alone = false) {
-  const auto taps = lane_walk::taps_of<K, 3>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
-    const Periods p = periods(j);
-    const std::size_t at[3] = {p.long_count, p.long_count - p.short_count, 0};
-    return in[0].data() + at[i];
-  });
+         road_train::LaneStates<Lane<double>, K> states, Replays* replays = nullptr) {
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  if constexpr (K > 1) {
-    if (quiet_alone && std::ranges::any_of(taps, [bars](const auto& at) { return often_quiet(at[0], bars); })) {
-      for (std::size_t j = 0; j < K; ++j) Watched::alone<3>(*states[j], taps[j], lines[j], bars);
-      return;
-    }
-  }
-  main_lines::watched<1, Watched, K, Lane>(taps, lines, states, bars, lane_step);
+  for (std::size_t j = 0; j < K; ++j) alone<3>(*states[j], inputs[j][0].data(), lines[j], bars, replays);
 }
 
-// What the shared option-set frame uses (two_count_frames.hpp).
+// What the shared option-set frame uses (two_count_frames.hpp), but for its
+// driver: by_option/vosc.cpp's hands each lane its whole run.
 struct OptionFrames {
   static constexpr std::size_t inputs = 1, outputs = 3;
   using LaneState = Lane<double>;
@@ -179,12 +167,6 @@ struct OptionFrames {
   }
   static IndicatorState state(const Periods& p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return vosc_simd::state(p, in[0], s);
-  }
-  // Each lane's periods travel in its parameters, its multipliers in its lane.
-  template <std::size_t K>
-  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<LaneState, K> states,
-                  road_train::LaneParams<Periods, K> params) {
-    vosc_simd::run<K>(in, out, states, [&](std::size_t j) { return *params[j]; });
   }
 };
 

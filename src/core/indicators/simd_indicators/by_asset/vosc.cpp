@@ -14,11 +14,12 @@ using vosc_simd::Periods;
 namespace {
 
 struct Driver {
+  static constexpr bool by_pairs = true;  // each lane alone: no group of four compiled
   Periods periods;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    vosc_simd::run<K>(in, out, states, [&](std::size_t) { return periods; }, true);
+    vosc_simd::run<K>(in, out, states);
   }
 };
 
