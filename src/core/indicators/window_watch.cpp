@@ -121,6 +121,20 @@ namespace {
   return t - last >= span;
 }
 
+// The newest large value of a few bars after one that raised the peak,
+// `found` against the raised floor, as `traded`, the newest above 0, where
+// that is it: as it mostly is (the bar that raised the peak is large, and
+// so is a later trade of a size like it), and the next bars' windows,
+// which wait on it, then wait on no peak, floor and compare. A branch, not
+// a select, which would wait on both.
+[[gnu::always_inline]] inline std::int64_t newest_of(std::int64_t traded, std::int64_t found) {
+  if (found != traded) [[unlikely]] {
+    asm volatile("");  // kept a branch: a select would wait on `found`
+    return found;
+  }
+  return traded;
+}
+
 // Bar i of a chunk from bar `from` among its fresh bars.
 void mark_fresh(std::uint64_t* fresh, std::int64_t from, std::int64_t i) {
   fresh[(i - from) / 64] |= std::uint64_t{1} << ((i - from) % 64);
@@ -502,6 +516,25 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
         if (ok == 4) {
           t += 4;
           if (t - 1 - quiet >= kQuiet) break;
+          continue;
+        }
+        if (detail::four_bits(q == q) == 15u) {
+          // The bar above the peak and the rest of the four at once, none
+          // NaN, as the eight's step takes them: the window holds four
+          // values or more, so none is left after that bar within the four.
+          // On a sparse series each bar that trades after a window of zeros
+          // so costs no step of its own.
+          // The bars before it are at most the peak it passes, and it is
+          // above 0: the newest of the four above 0, and the newest not
+          // below the raised floor, are at that bar or after it.
+          const unsigned traded = detail::four_bits(q > Quad::splat(0.0));
+          peak = ceiling(largest(q));
+          floor = peak * kInverse;
+          const unsigned high = detail::four_bits(q >= Quad::splat(floor));
+          last = newest_of(t + 31 - std::countl_zero(traded), t + 31 - std::countl_zero(high));
+          quiet = t + ok;
+          ++entered;
+          t += 4;
           continue;
         }
         t += ok;
