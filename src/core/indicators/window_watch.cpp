@@ -439,24 +439,43 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       // the rule's events come every few dozen bars, most bars between them
       // pass so, in half the steps.
       if (span > 8 && t + 8 <= end) {
-        const Quad q0 = read.four(t), q1 = read.four(t + 4);
         const Quad peaks = Quad::splat(peak), floors = Quad::splat(floor);
-        const unsigned within = detail::four_bits(q0 <= peaks) | (detail::four_bits(q1 <= peaks) << 4);
-        if (within == 255u) {
+        Quad q0, q1;
+        unsigned within;
+        // The steps whose bars are all within the peak in a loop of their
+        // own, which leaves it only for a bar above the peak or an event:
+        // in the one loop, each such step (most of them between events) went
+        // through the tests and jumps of every other, and broadcast the peak
+        // and its floor again.
+        enum class Next { raise, step, stop } next = Next::raise;
+        for (;;) {
+          q0 = read.four(t);
+          q1 = read.four(t + 4);
+          within = detail::four_bits(q0 <= peaks) | (detail::four_bits(q1 <= peaks) << 4);
+          if (within != 255u) break;
           const unsigned large = detail::four_bits(q0 >= floors) | (detail::four_bits(q1 >= floors) << 4);
           if (const std::int64_t left = last + span; left < t + std::countr_zero(large | 256u)) {
             small = true;
             if (!afresh_after(left)) return nan_to(end);
             t = left + 1;
-            continue;
+            next = Next::step;
+            break;
           }
           small = small || large != 255u;
           const std::int64_t found = t + 31 - std::countl_zero(large);
           last = large != 0 ? found : last;
           t += 8;
-          if (t - 1 - quiet >= kQuiet) break;
-          continue;
+          if (t - 1 - quiet >= kQuiet) {
+            next = Next::stop;
+            break;
+          }
+          if (t + 8 > end) {
+            next = Next::step;
+            break;
+          }
         }
+        if (next == Next::step) continue;
+        if (next == Next::stop) break;
         // The bars before the first above the peak (or NaN), and that bar,
         // as the four's step takes them: after a window of zeros the next
         // bars that trade raise the peak, and a step of four taking them
