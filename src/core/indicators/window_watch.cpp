@@ -121,12 +121,12 @@ namespace {
   return t - last >= span;
 }
 
-// The newest large value of a few bars after one that raised the peak,
-// `found` against the raised floor, as `traded`, the newest above 0, where
-// that is it: as it mostly is (the bar that raised the peak is large, and
-// so is a later trade of a size like it), and the next bars' windows,
-// which wait on it, then wait on no peak, floor and compare. A branch, not
-// a select, which would wait on both.
+// The newest large value of a step in which a bar raised the peak: `found`,
+// against the raised floor, waits on the peak, the floor and a compare;
+// mostly it is `traded`, the newest bar above 0 (the bar that raised the
+// peak is large, and so is a later trade of a size like it), which waits on
+// none of them, and the next bars' windows wait on it. A branch, not a
+// select, which would wait on both.
 [[gnu::always_inline]] inline std::int64_t newest_of(std::int64_t traded, std::int64_t found) {
   if (found != traded) [[unlikely]] {
     asm volatile("");  // kept a branch: a select would wait on `found`
@@ -542,10 +542,10 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
           // NaN, as the eight's step takes them: the window holds four
           // values or more, so none is left after that bar within the four.
           // On a sparse series each bar that trades after a window of zeros
-          // so costs no step of its own.
-          // The bars before it are at most the peak it passes, and it is
-          // above 0: the newest of the four above 0, and the newest not
-          // below the raised floor, are at that bar or after it.
+          // so costs no step of its own. The bars before it are at most the
+          // peak it passes, and it is above 0: the newest of the four above
+          // 0, and the newest not below the raised floor, are that bar or
+          // one after it.
           const unsigned traded = detail::four_bits(q > Quad::splat(0.0));
           peak = ceiling(largest(q));
           floor = peak * kInverse;
