@@ -137,6 +137,27 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
         if (i > n * 3 / 4 && k == 17 && r < 0.01) x = NaN;
         break;
       }
+      // Nine bars without a trade, then four that do: the first raises the
+      // peak of the window of zeros, and those after it in the same four
+      // are by turns of its size, far below its floor, far above it, 0,
+      // subnormal (where the floor of a subnormal peak is 0, and a 0 after
+      // it large), infinite, and late in the series NaN.
+      case 13: {
+        if (i % 13 < 9) {
+          x = 0.0;
+        } else if (i % 13 > 9) {
+          x = r < 0.3    ? x
+              : r < 0.5  ? x * 0x1p-9
+              : r < 0.65 ? x * 0x1p9
+              : r < 0.75 ? 0.0
+              : r < 0.85 ? x * 1e-320
+              : r < 0.95 ? (i > n * 3 / 4 && r < 0.87 ? NaN : Inf)
+                         : x;
+        } else if (r < 0.2) {
+          x *= 1e-318;
+        }
+        break;
+      }
       // Stretches of 1 to 20 bars without a trade, most of the bars: windows
       // of zeros taken afresh every few dozen bars, their peaks 0, raised
       // again by the bars that trade after them, a bar or two apart.
@@ -152,7 +173,7 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
   return m;
 }
 
-constexpr int kKinds = 13;
+constexpr int kKinds = 14;
 
 // Bar by bar, the windows a run of `st` takes afresh (after the bar, or at
 // it, summed afresh at every bar), as a loop driven by it meets them: each
@@ -481,7 +502,7 @@ TEST(WindowWatch, SavedFormIsCheckedWhenRead) {
 // it again), only the state a call saves there.
 TEST(WindowWatch, BarByBarKeepsTheRulesWatchAfterEveryBar) {
   std::mt19937_64 rng(23);
-  for (const int kind : {1, 6, 11, 12}) {
+  for (const int kind : {1, 6, 11, 12, 13}) {
     const Vec m = magnitudes(rng, 700, kind);
     for (const std::size_t span : {4u, 5u, 8u, 9u, 14u, 21u}) {
       const Brute brute = brute_force(m, span);

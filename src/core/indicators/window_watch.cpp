@@ -121,6 +121,20 @@ namespace {
   return t - last >= span;
 }
 
+// The newest large value of a step in which a bar raised the peak: `found`,
+// against the raised floor, waits on the peak, the floor and a compare;
+// mostly it is `traded`, the newest bar above 0 (the bar that raised the
+// peak is large, and so is a later trade of a size like it), which waits on
+// none of them, and the next bars' windows wait on it. A branch, not a
+// select, which would wait on both.
+[[gnu::always_inline]] inline std::int64_t newest_of(std::int64_t traded, std::int64_t found) {
+  if (found != traded) [[unlikely]] {
+    asm volatile("");  // kept a branch: a select would wait on `found`
+    return found;
+  }
+  return traded;
+}
+
 // Bar i of a chunk from bar `from` among its fresh bars.
 void mark_fresh(std::uint64_t* fresh, std::int64_t from, std::int64_t i) {
   fresh[(i - from) / 64] |= std::uint64_t{1} << ((i - from) % 64);
@@ -425,24 +439,43 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       // the rule's events come every few dozen bars, most bars between them
       // pass so, in half the steps.
       if (span > 8 && t + 8 <= end) {
-        const Quad q0 = read.four(t), q1 = read.four(t + 4);
         const Quad peaks = Quad::splat(peak), floors = Quad::splat(floor);
-        const unsigned within = detail::four_bits(q0 <= peaks) | (detail::four_bits(q1 <= peaks) << 4);
-        if (within == 255u) {
+        Quad q0, q1;
+        unsigned within;
+        // The steps whose bars are all within the peak in a loop of their
+        // own, which leaves it only for a bar above the peak or an event:
+        // in the one loop, each such step (most of them between events) went
+        // through the tests and jumps of every other, and broadcast the peak
+        // and its floor again.
+        enum class Next { raise, step, stop } next = Next::raise;
+        for (;;) {
+          q0 = read.four(t);
+          q1 = read.four(t + 4);
+          within = detail::four_bits(q0 <= peaks) | (detail::four_bits(q1 <= peaks) << 4);
+          if (within != 255u) break;
           const unsigned large = detail::four_bits(q0 >= floors) | (detail::four_bits(q1 >= floors) << 4);
           if (const std::int64_t left = last + span; left < t + std::countr_zero(large | 256u)) {
             small = true;
             if (!afresh_after(left)) return nan_to(end);
             t = left + 1;
-            continue;
+            next = Next::step;
+            break;
           }
           small = small || large != 255u;
           const std::int64_t found = t + 31 - std::countl_zero(large);
           last = large != 0 ? found : last;
           t += 8;
-          if (t - 1 - quiet >= kQuiet) break;
-          continue;
+          if (t - 1 - quiet >= kQuiet) {
+            next = Next::stop;
+            break;
+          }
+          if (t + 8 > end) {
+            next = Next::step;
+            break;
+          }
         }
+        if (next == Next::step) continue;
+        if (next == Next::stop) break;
         // The bars before the first above the peak (or NaN), and that bar,
         // as the four's step takes them: after a window of zeros the next
         // bars that trade raise the peak, and a step of four taking them
@@ -502,6 +535,25 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
         if (ok == 4) {
           t += 4;
           if (t - 1 - quiet >= kQuiet) break;
+          continue;
+        }
+        if (detail::four_bits(q == q) == 15u) {
+          // The bar above the peak and the rest of the four at once, none
+          // NaN, as the eight's step takes them: the window holds four
+          // values or more, so none is left after that bar within the four.
+          // On a sparse series each bar that trades after a window of zeros
+          // so costs no step of its own. The bars before it are at most the
+          // peak it passes, and it is above 0: the newest of the four above
+          // 0, and the newest not below the raised floor, are that bar or
+          // one after it.
+          const unsigned traded = detail::four_bits(q > Quad::splat(0.0));
+          peak = ceiling(largest(q));
+          floor = peak * kInverse;
+          const unsigned high = detail::four_bits(q >= Quad::splat(floor));
+          last = newest_of(t + 31 - std::countl_zero(traded), t + 31 - std::countl_zero(high));
+          quiet = t + ok;
+          ++entered;
+          t += 4;
           continue;
         }
         t += ok;
