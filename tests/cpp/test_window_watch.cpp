@@ -98,7 +98,7 @@ Brute brute_force(const Vec& m, std::size_t span) {
 Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   Vec m(n);
-  double level = 100.0;
+  double level = 100.0, walk = 3.0;
   int quiet = 0;  // bars left of a stretch without a trade
   for (std::size_t i = 0; i < n; ++i) {
     level *= std::exp(0.01 * (u(rng) - 0.5));
@@ -158,6 +158,23 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
         }
         break;
       }
+      // A walk that crosses 0 again and again (its magnitudes near 0 far
+      // below its peak, so that no chunk near 0 settles from its scale),
+      // with runs of 1 to 9 values far below the rest across the
+      // decision's 64-bar blocks, from a few bars before a block's first
+      // to a few after: whether a window is left without a large value
+      // turns on bars of two blocks, and a block of small values that
+      // leaves none so must not be passed as one that forgets nothing.
+      case 14: {
+        walk += 2.0 * (r - 0.5);
+        // The block whose first bar is nearest, and the bars from it.
+        const std::size_t block = (i + 32) / 64;
+        const auto into = static_cast<std::int64_t>((i + 32) % 64) - 32;
+        const auto length = static_cast<std::int64_t>(1 + block % 9);
+        const std::int64_t start = -length / 2 - static_cast<std::int64_t>((block / 9) % 3);
+        x = into >= start && into < start + length ? walk * 1e-6 : walk;
+        break;
+      }
       // Stretches of 1 to 20 bars without a trade, most of the bars: windows
       // of zeros taken afresh every few dozen bars, their peaks 0, raised
       // again by the bars that trade after them, a bar or two apart.
@@ -173,7 +190,7 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
   return m;
 }
 
-constexpr int kKinds = 14;
+constexpr int kKinds = 15;
 
 // Bar by bar, the windows a run of `st` takes afresh (after the bar, or at
 // it, summed afresh at every bar), as a loop driven by it meets them: each

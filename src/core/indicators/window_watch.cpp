@@ -710,7 +710,12 @@ bool Chunks::settle_chunk(const Chunk& c, const Seen* seen, std::size_t seen_to)
       if (due) d.restart(to - 1, source);
       continue;
     }
-    if (!settles_[i]) {
+    // A window whose last chunk did not settle at once is marked without a
+    // look at its scale, unless the loop found that scale as it ran: the
+    // look then costs a few operations, and a walk that leaves 0 settles
+    // its next chunk so, where marking it cost a third of its marks.
+    const bool found = seen != nullptr && ((seen->known >> i) & 1u) != 0;
+    if (!settles_[i] && !found) {
       open_ |= 1u << i;
       continue;
     }
@@ -718,12 +723,14 @@ bool Chunks::settle_chunk(const Chunk& c, const Seen* seen, std::size_t seen_to)
     if (end > from) {
       const Decision::Verdict verdict = d.settle(scale(i, end), end);
       ok = verdict == Decision::Verdict::yes ||
-           (verdict == Decision::Verdict::unsure && d.settle(source.range(source.context, from, end), end));
+           (verdict == Decision::Verdict::unsure && settles_[i] &&
+            d.settle(source.range(source.context, from, end), end));
     }
     if (!ok) {
       open_ |= 1u << i;
       continue;
     }
+    settles_[i] = true;
     if (due) d.restart(to - 1, source);
   }
   if (open_ == 0) ahead_ = always_ahead_;
