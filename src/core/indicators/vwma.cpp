@@ -161,12 +161,6 @@ template <class Span>
   if ((fresh & 2u) != 0) s.vol_sum = afresh(close, volume, span, 1);
 }
 
-// What a loop that sums its windows afresh at every bar tells their
-// decisions where none of those sums is NaN: a scale that rules out a NaN
-// among what the windows took in, all that the decision of a window summed
-// afresh at every bar asks of its scale (a NaN ends that; nothing else it
-// takes in stays in its sums).
-constexpr window_watch::Scale kNoNan{0, 0};
 
 }  // namespace
 
@@ -263,8 +257,9 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
       return p;
     });
     if constexpr (sizeof...(Seen) != 0) {
-      if (!nan_sum && window_watch::detail::four_bits(sums_numbers) == 15u) (seen.set(0, kNoNan), ...);
-      if (!nan_vol_sum && window_watch::detail::four_bits(vol_sums_numbers) == 15u) (seen.set(1, kNoNan), ...);
+      constexpr auto no_nan = window_watch::Scale::without_nan();
+      if (!nan_sum && window_watch::detail::four_bits(sums_numbers) == 15u) (seen.set(0, no_nan), ...);
+      if (!nan_vol_sum && window_watch::detail::four_bits(vol_sums_numbers) == 15u) (seen.set(1, no_nan), ...);
     }
     return p;
   };

@@ -322,6 +322,11 @@ struct Scale {
   std::int16_t most = -0x8000;
   // Whether a NaN may be among the values (an infinity may be taken for one).
   bool may_hold_nan() const;
+  // What a loop that sums its windows afresh at every bar hands their
+  // decisions where none of those sums is NaN: all such a window's decision
+  // asks of its scale is whether a NaN came in (a NaN ends that; nothing
+  // else it takes in stays in its sums). No other window may be handed it.
+  static constexpr Scale without_nan() { return {0, 0}; }
 };
 
 namespace detail {

@@ -81,11 +81,6 @@ template <std::size_t G>
   return numeric::select(traded, value, numeric::splat<Lanes<G>>(std::numeric_limits<double>::quiet_NaN()));
 }
 
-// What the loop tells the decisions of windows summed afresh at every bar
-// where none of their sums is NaN: a scale that rules out a NaN among what
-// the windows took in, all that such a window's decision asks of its scale
-// (a NaN ends that; nothing else it takes in stays in its sums).
-inline constexpr window_watch::Scale kNoNan{0, 0};
 
 // A block's bars as a pass's loops end them and take them afresh, by value
 // (its pointers then stay in registers); `ahead` asks for the next block's
@@ -208,7 +203,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
         x = short_bars(bb, x, from, to, fresh);
         if (bb.p <= window_watch::kShort)
           for (std::size_t j = 0; j < G; ++j)
-            if (((nan_met >> j) & 1u) == 0) (seen.set(j, kNoNan), ...);
+            if (((nan_met >> j) & 1u) == 0) (seen.set(j, window_watch::Scale::without_nan()), ...);
         return x;
       }
     };
