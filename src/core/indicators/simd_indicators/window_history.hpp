@@ -263,8 +263,9 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
 
 // Bars [from, from + n) of K lanes whose entries of the block stand at
 // entries[j] (series i at entries[j][i], the window before them in front):
-// each lane's sums moved by its own windows' leaving entries, watched.
-template <class W, std::size_t K>
+// each lane's sums moved by its own windows' leaving entries, watched as
+// OW describes the lanes to lane_walk::watched.
+template <class W, std::size_t K, class OW = OptionWatch<W>>
 void walk_block(const std::array<std::array<double*, W::series>, K>& entries, const std::array<Backs<W>, K>& backs,
                 const lane_walk::LineList<K, W::lines>& all_lines,
                 std::array<typename OptionLane<W>::template Record<double>*, K>& records, std::size_t from,
@@ -280,7 +281,7 @@ void walk_block(const std::array<std::array<double*, W::series>, K>& entries, co
     }
     for (std::size_t k = 0; k < W::lines; ++k) lines[j][k] = all_lines[j][k] ? all_lines[j][k] + from : nullptr;
   }
-  lane_walk::watched<OptionWatch<W>, K, OptionLane<W>::template Record>(
+  lane_walk::watched<OW, K, OptionLane<W>::template Record>(
       taps, lines, std::span<typename OptionLane<W>::template Record<double>* const, K>(records), n,
       lane_step<W>);
 }
@@ -729,13 +730,30 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
     detail::asset_pass<W, G>(&taps[j], &lines[j], &all[j], backs, run, room.get());
 }
 
+namespace detail {
+// Lanes that share nothing within a block (options' `shared`).
+struct NothingShared {
+  struct Within {};
+  template <class Records, class B>
+  Within block(const Records&, const B&) const {
+    return {};
+  }
+};
+template <std::size_t>
+using NothingSharedFor = NothingShared;
+}  // namespace detail
+
 // K lanes over the same bars (lane 0's windows), lane j of windows backs[j]:
 // all stand at the same bar, so the group computes each bar's entering values
 // once into one history as long as its longest window, and each lane moves
-// its sums by its own windows' leaving values.
-template <class W, std::size_t K>
+// its sums by its own windows' leaving values. OW describes the lanes to
+// lane_walk::watched (an indicator's adds a loop of its own for a lane,
+// `alone`); what its lanes share within a block is set up by
+// shared.block(records, backs), held while the block is walked.
+template <class W, std::size_t K, class OW = detail::OptionWatch<W>, class Shared = detail::NothingShared>
 void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-             road_train::LaneStates<typename W::State, K> states, const std::array<Backs<W>, K>& backs) {
+             road_train::LaneStates<typename W::State, K> states, const std::array<Backs<W>, K>& backs,
+             Shared&& shared = {}) {
   static_assert(Described<W>, "a window walk's description lacks a hook or has one of another shape");
   constexpr std::size_t H = W::series, B = W::backs;
   const std::size_t run = lane_walk::run_of<K>(outputs);
@@ -764,7 +782,8 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     std::array<std::array<double*, H>, K> entries;
     for (std::size_t j = 0; j < K; ++j)
       for (std::size_t i = 0; i < H; ++i) entries[j][i] = h.block_of(i);
-    detail::walk_block<W, K>(entries, backs, lines, record_ptrs, from, n);
+    [[maybe_unused]] const auto within = shared.block(record_ptrs, backs);
+    detail::walk_block<W, K, OW>(entries, backs, lines, record_ptrs, from, n);
     h.slide(n);
   }
 
@@ -795,7 +814,9 @@ struct AssetDriver {
   }
 };
 
-template <class W>
+// The option form's lanes walked as OW describes them, sharing within a
+// block what a Shared<K> sets up (options' `shared`).
+template <class W, class OW = detail::OptionWatch<W>, template <std::size_t> class Shared = detail::NothingSharedFor>
 struct OptionDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
@@ -805,7 +826,7 @@ struct OptionDriver {
       ORVIK_ASSERT(params[j] != nullptr, "window lane without its option set");
       backs[j] = *params[j];
     }
-    options<W, K>(in, out, states, backs);
+    options<W, K, OW>(in, out, states, backs, Shared<K>{});
   }
 };
 
