@@ -166,15 +166,26 @@ namespace {
 // per lane so that the two lanes of a pair take windows afresh at different
 // bars: 0 a price every 7th bar and 0 between; 1 and 2 no trade (every price
 // the close before) on about 60 % and 10 % of the bars, in stretches of 1 to
-// 20; 3 the first kind with a NaN close a third of the way in, past which
-// its windows no longer sum afresh at every bar.
+// 20; 3 a price every 7th bar and bars a millionth of it between, whose sums
+// slid where they are to be taken afresh differ in their last bits, with a
+// NaN close a third of the way in, past which its windows no longer sum
+// afresh at every bar.
 Bars quiet_bars(std::size_t n, unsigned seed, unsigned kind) {
   Bars b = make_bars(n, seed);
   std::mt19937_64 rng(seed + 17);
   if (kind == 0 || kind == 3) {
-    for (std::size_t i = 0; i < n; ++i)
-      if (i % 7 != 0) b.high[i] = b.low[i] = b.close[i] = 0.0;
-      else b.high[i] = b.low[i] = b.close[i];
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i % 7 == 0) {
+        b.high[i] = b.low[i] = b.close[i];
+      } else if (kind == 0) {
+        b.high[i] = b.low[i] = b.close[i] = 0.0;
+      } else {
+        b.close[i] = 1e-4 * (1.0 + unit(rng));
+        b.high[i] = b.close[i] + 1e-5 * unit(rng);
+        b.low[i] = b.close[i] - 1e-5 * unit(rng);
+      }
+    }
     if (kind == 3) b.close[n / 3] = NaN;
     return b;
   }

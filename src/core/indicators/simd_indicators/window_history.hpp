@@ -379,10 +379,10 @@ struct PassCarried {
 // chunk before the decision (Order::after), finding the scale of what it
 // takes in as it goes; decided ahead, the decision read the lanes' prices
 // cold before the loop read them again. Each window of each lane takes its
-// sums afresh where the one-series call's does (lane_walk::own_loop, the
-// windows of lane j at j * backs + k, each watching its bars' prices as the
-// one-series call does, W::watched), from its entries oldest first as the
-// one-series step.
+// sums afresh where the one-series call's does (its decisions as
+// lane_walk::own_loop takes them, the windows of lane j at j * backs + k,
+// each watching its bars' prices as the one-series call does, W::watched),
+// from its entries oldest first as the one-series step.
 // The slots of a pass's ring of each series over windows whose longest
 // holds `cap` values: bar i's entries (i from −cap on) at slot i & (slots −
 // 1), so that a chunk the decision runs again (at most Chunks::kChunk bars)
