@@ -8,9 +8,11 @@
 // stretches and bars whose high is below their low.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <random>
 #include <span>
 #include <utility>
 #include <string>
@@ -158,6 +160,74 @@ TEST(UltoscLanes, OptionSetsShareOneHistoryAndKeepTheirOwnRings) {
                "ultosc two options");
 }
 
+namespace {
+
+// Bars on which the windows go through the rule every few bars, of a kind
+// per lane so that the two lanes of a pair take windows afresh at different
+// bars: 0 a price every 7th bar and 0 between; 1 and 2 no trade (every price
+// the close before) on about 60 % and 10 % of the bars, in stretches of 1 to
+// 20; 3 a price every 7th bar and bars a millionth of it between, whose sums
+// slid where they are to be taken afresh differ in their last bits, with a
+// NaN close a third of the way in, past which its windows no longer sum
+// afresh at every bar.
+Bars quiet_bars(std::size_t n, unsigned seed, unsigned kind) {
+  Bars b = make_bars(n, seed);
+  std::mt19937_64 rng(seed + 17);
+  if (kind == 0 || kind == 3) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i % 7 == 0) {
+        b.high[i] = b.low[i] = b.close[i];
+      } else if (kind == 0) {
+        b.high[i] = b.low[i] = b.close[i] = 0.0;
+      } else {
+        b.close[i] = 1e-4 * (1.0 + unit(rng));
+        b.high[i] = b.close[i] + 1e-5 * unit(rng);
+        b.low[i] = b.close[i] - 1e-5 * unit(rng);
+      }
+    }
+    if (kind == 3) b.close[n / 3] = NaN;
+    return b;
+  }
+  const double fraction = kind == 1 ? 0.6 : 0.1;
+  std::vector<bool> quiet(n, false);
+  std::size_t count = 0;
+  while (static_cast<double>(count) < fraction * static_cast<double>(n)) {
+    const std::size_t start = 1 + rng() % (n - 1), len = 1 + rng() % 20;
+    for (std::size_t i = start; i < std::min(n, start + len); ++i) count += !quiet[i], quiet[i] = true;
+  }
+  for (std::size_t i = 1; i < n; ++i)
+    if (quiet[i]) b.high[i] = b.low[i] = b.close[i] = b.close[i - 1];
+  return b;
+}
+
+// Sixteen assets of the four kinds, of lengths that cross the decisions'
+// chunks of bars and join the group one by one.
+std::vector<Bars> sixteen_quiet_assets() {
+  std::vector<Bars> assets;
+  for (unsigned i = 0; i < 16; ++i) assets.push_back(quiet_bars(2300 + 97 * i, 200 + i, i % 4));
+  return assets;
+}
+
+}  // namespace
+
+// The windows of a pair of lanes taken afresh at different bars, every few
+// bars, through whole chunks run again bar by bar: short windows summed
+// afresh at every bar beside a slid one, all three slid, a window of one
+// bar, a long window past a chunk.
+TEST(UltoscLanes, AssetsOnQuietBarsEqualOneSeries) {
+  const std::vector<Bars> assets = sixteen_quiet_assets();
+  const Bars more = quiet_bars(1500, 9, 1);
+  const std::array<std::array<double, 3>, 6> options = {
+      {{1, 2, 4}, {2, 4, 8}, {3, 6, 12}, {14, 28, 56}, {1, 1, 1}, {2, 3, 1100}}};
+  for (const auto& o : options) {
+    const std::string what = "ultosc quiet " + std::to_string(o[0]) + "," + std::to_string(o[2]);
+    const auto in = inputs_of<16>(assets);
+    auto batch = by_asset::ultosc::indicator_by_assets<16>(in, o, kAll);
+    expect_lanes(batch, 16, [&](std::size_t i) { return ind::ultosc::indicator(in[i], o, kAll); }, more, kAll, what);
+  }
+}
+
 // ---- cci --------------------------------------------------------------------
 
 TEST(CciLanes, AssetsEqualOneSeriesOnEitherSideOfTheEightWaySum) {
@@ -246,6 +316,18 @@ TEST(VortexLanes, OptionSetsShareOneHistory) {
   auto two = by_option::vortex::indicator_by_options<2>(hlc(b), pair, no_tr);
   expect_lanes(two, 2, [&](std::size_t i) { return ind::vortex::indicator(hlc(b), pair[i], no_tr); }, more, no_tr,
                "vortex without tr");
+}
+
+TEST(VortexLanes, AssetsOnQuietBarsEqualOneSeries) {
+  const std::vector<Bars> assets = sixteen_quiet_assets();
+  const Bars more = quiet_bars(1500, 10, 0);
+  for (double period : {1.0, 2.0, 3.0, 14.0, 1100.0}) {
+    const std::string what = "vortex quiet " + std::to_string(period);
+    const auto in = inputs_of<16>(assets);
+    auto batch = by_asset::vortex::indicator_by_assets<16>(in, {period}, kAll);
+    expect_lanes(batch, 16, [&](std::size_t i) { return ind::vortex::indicator(in[i], {period}, kAll); }, more, kAll,
+                 what);
+  }
 }
 
 // ---- ao ---------------------------------------------------------------------

@@ -262,103 +262,50 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
   }
 };
 
-// K option sets over one series, as window_history::options takes them, but
-// through OptionWatch: the group's bars enter one history once, and each lane
-// moves its sums by its own windows' leaving entries.
+// What equal option sets of one series share over a block of
+// window_history::options (OptionWatch::Shared, set while the block is
+// walked): lane j follows the first lane before it of the same windows and
+// the same watches.
 template <std::size_t K>
-void option_lanes(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                  road_train::LaneStates<State, K> states, const std::array<Periods, K>& backs) {
-  namespace wh = window_history;
-  constexpr std::size_t H = Walk::series, B = Walk::backs;
-  const std::size_t run = lane_walk::run_of<K>(outputs);
-  if (run == 0) return;
-  std::size_t source = 0;
-  for (std::size_t j = 0; j < K; ++j) {
-    wh::detail::check_ring<Walk>(*states[j], backs[j][B - 1]);
-    if (backs[j][B - 1] > backs[source][B - 1]) source = j;
-  }
-  wh::History<double, H> h = wh::detail::history_of<Walk>(*states[source], backs[source][B - 1], run);
-  Walk::Prev<double> prev = Walk::prev(*states[source]);
-  std::array<const double*, Walk::inputs> in;
-  for (std::size_t k = 0; k < Walk::inputs; ++k) in[k] = inputs[0][k].data();
-
+struct Sharing {
   using Record = OptionWatch::Record;
-  std::array<Record, K> records;
-  std::array<Record*, K> record_ptrs;
-  for (std::size_t j = 0; j < K; ++j) {
-    records[j] = wh::detail::record_of<Walk>(*states[j], backs[j]);
-    record_ptrs[j] = &records[j];
-  }
-  const auto lines = lane_walk::lines_of<K, Walk::lines>(outputs);
   std::array<OptionWatch::Script, K> scripts;
-  const auto same_watches = [&](Record& a, Record& b) {
-    for (std::size_t k = 0; k < B; ++k) {
-      const window_watch::Watch &x = a.of(k), &y = b.of(k);
-      if (std::bit_cast<std::uint64_t>(x.peak) != std::bit_cast<std::uint64_t>(y.peak) || x.quiet != y.quiet ||
-          x.since.bars != y.since.bars)
-        return false;
-    }
-    return true;
+  std::array<std::size_t, K> leader;
+  std::array<bool, K> followed, recorded;
+  OptionWatch::Shared shared;
+
+  struct Within {
+    explicit Within(const OptionWatch::Shared* s) { OptionWatch::shared = s; }
+    Within(const Within&) = delete;
+    ~Within() { OptionWatch::shared = nullptr; }
   };
-  for (std::size_t from = 0; from < run; from += h.block) {
-    const std::size_t n = std::min(h.block, run - from);
-    wh::detail::enter_block<Walk>(h, prev, in, from, n);
-    // Taps: the entering values, then those leaving each window.
-    lane_walk::TapList<K, H*(B + 1)> taps;
-    lane_walk::LineList<K, Walk::lines> at;
-    for (std::size_t j = 0; j < K; ++j) {
-      for (std::size_t i = 0; i < H; ++i) {
-        taps[j][i] = h.block_of(i);
-        for (std::size_t k = 0; k < B; ++k) taps[j][H * (k + 1) + i] = h.block_of(i) - backs[j][k];
+  Within block(const std::array<Record*, K>& records, const std::array<Periods, K>& backs) {
+    const auto same_watches = [](const Record& a, const Record& b) {
+      for (std::size_t k = 0; k < Walk::backs; ++k) {
+        const window_watch::Watch &x = a.watches[k], &y = b.watches[k];
+        if (std::bit_cast<std::uint64_t>(x.peak) != std::bit_cast<std::uint64_t>(y.peak) || x.quiet != y.quiet ||
+            x.since.bars != y.since.bars)
+          return false;
       }
-      for (std::size_t k = 0; k < Walk::lines; ++k) at[j][k] = lines[j][k] ? lines[j][k] + from : nullptr;
-    }
-    std::array<std::size_t, K> leader;
-    std::array<bool, K> followed{}, recorded{};
+      return true;
+    };
+    followed.fill(false);
+    recorded.fill(false);
     for (std::size_t j = 0; j < K; ++j) {
       leader[j] = j;
       for (std::size_t i = 0; i < j; ++i)
-        if (leader[i] == i && backs[i] == backs[j] && same_watches(records[i], records[j])) {
+        if (leader[i] == i && backs[i] == backs[j] && same_watches(*records[i], *records[j])) {
           leader[j] = i;
           followed[i] = true;
           break;
         }
     }
-    const OptionWatch::Shared shared{record_ptrs, leader, followed, scripts, recorded};
-    struct Sharing {
-      explicit Sharing(const OptionWatch::Shared* s) { OptionWatch::shared = s; }
-      ~Sharing() { OptionWatch::shared = nullptr; }
-    } sharing(&shared);
-    lane_walk::watched<OptionWatch, K, wh::detail::OptionLane<Walk>::template Record>(
-        taps, at, std::span<Record* const, K>(record_ptrs), n, wh::detail::lane_step<Walk>);
-    h.slide(n);
-  }
-
-  for (std::size_t j = 0; j < K; ++j) {
-    Walk::set_sums(*states[j], records[j]);
-    Walk::set_prev(*states[j], prev);
-    for (std::size_t k = 0; k < B; ++k) Walk::watch(*states[j], k) = records[j].of(k);
-    wh::detail::put_ring<Walk>(*states[j], run, [&](std::uint64_t k) {
-      const std::uint64_t p = backs[j][B - 1];
-      std::array<double, H> e;
-      for (std::size_t i = 0; i < H; ++i) e[i] = h.recent(i, p, k);
-      return e;
-    });
-  }
-}
-
-struct OptionDriver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
-                road_train::LaneParams<Periods, K> params) const {
-    std::array<Periods, K> backs;
-    for (std::size_t j = 0; j < K; ++j) {
-      ORVIK_ASSERT(params[j] != nullptr, "window lane without its option set");
-      backs[j] = *params[j];
-    }
-    option_lanes<K>(in, out, states, backs);
+    shared = {records, leader, followed, scripts, recorded};
+    return Within(&shared);
   }
 };
+
+using OptionDriver = window_history::OptionDriver<Walk, OptionWatch, Sharing>;
 
 // The asset lanes a pair at a time (window_history::assets), a lane left
 // over alone through the one-series run, whose bars it takes as that call

@@ -178,64 +178,6 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
   }
 };
 
-// K option sets over one series (window_history::options, its lanes walked
-// through OptionWatch): the group's bars enter one history once, and each
-// lane moves its sums by its own window's leaving entries.
-template <std::size_t K>
-void option_lanes(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-             road_train::LaneStates<vortex::IndicatorState, K> states, const std::array<Backs, K>& backs) {
-  namespace wh = window_history;
-  constexpr std::size_t H = Walk::series;
-  const std::size_t run = lane_walk::run_of<K>(outputs);
-  if (run == 0) return;
-  std::size_t source = 0;
-  for (std::size_t j = 0; j < K; ++j) {
-    wh::detail::check_ring<Walk>(*states[j], backs[j][0]);
-    if (backs[j][0] > backs[source][0]) source = j;
-  }
-  wh::History<double, H> h = wh::detail::history_of<Walk>(*states[source], backs[source][0], run);
-  Walk::Prev<double> prev = Walk::prev(*states[source]);
-  std::array<const double*, Walk::inputs> in;
-  for (std::size_t k = 0; k < Walk::inputs; ++k) in[k] = inputs[0][k].data();
-
-  using Record = OptionWatch::Record;
-  std::array<Record, K> records;
-  std::array<Record*, K> record_ptrs;
-  for (std::size_t j = 0; j < K; ++j) {
-    records[j] = wh::detail::record_of<Walk>(*states[j], backs[j]);
-    record_ptrs[j] = &records[j];
-  }
-  const auto lines = lane_walk::lines_of<K, Walk::lines>(outputs);
-  for (std::size_t from = 0; from < run; from += h.block) {
-    const std::size_t n = std::min(h.block, run - from);
-    wh::detail::enter_block<Walk>(h, prev, in, from, n);
-    lane_walk::TapList<K, 2 * H> taps;
-    lane_walk::LineList<K, Walk::lines> at;
-    for (std::size_t j = 0; j < K; ++j) {
-      for (std::size_t i = 0; i < H; ++i) {
-        taps[j][i] = h.block_of(i);
-        taps[j][H + i] = h.block_of(i) - backs[j][0];
-      }
-      for (std::size_t k = 0; k < Walk::lines; ++k) at[j][k] = lines[j][k] ? lines[j][k] + from : nullptr;
-    }
-    lane_walk::watched<OptionWatch, K, wh::detail::OptionLane<Walk>::template Record>(
-        taps, at, std::span<Record* const, K>(record_ptrs), n, wh::detail::lane_step<Walk>);
-    h.slide(n);
-  }
-
-  for (std::size_t j = 0; j < K; ++j) {
-    Walk::set_sums(*states[j], records[j]);
-    Walk::set_prev(*states[j], prev);
-    Walk::watch(*states[j], 0) = records[j].watch;
-    wh::detail::put_ring<Walk>(*states[j], run, [&](std::uint64_t k) {
-      const std::uint64_t p = backs[j][0];
-      std::array<double, H> e;
-      for (std::size_t i = 0; i < H; ++i) e[i] = h.recent(i, p, k);
-      return e;
-    });
-  }
-}
-
 // Where the lanes start at different bars (option sets of other periods),
 // the runs between two starts are a few bars each (one, where the periods
 // run one after the other): such a run's lanes each take the one-series run
@@ -256,14 +198,9 @@ struct OptionDriver {
                          out[j][0].data(), out[j][1].data(), out[j][2].empty() ? nullptr : out[j][2].data());
       return;
     }
-    if constexpr (K > 1) {
-      std::array<Backs, K> backs;
-      for (std::size_t j = 0; j < K; ++j) {
-        ORVIK_ASSERT(params[j] != nullptr, "window lane without its option set");
-        backs[j] = *params[j];
-      }
-      option_lanes<K>(in, out, states, backs);
-    }
+    // The group's bars enter one history once, each lane walked through
+    // OptionWatch, its sums moved by its own window's leaving entries.
+    if constexpr (K > 1) window_history::OptionDriver<Walk, OptionWatch>{}.next_run<K>(in, out, states, params);
   }
 };
 

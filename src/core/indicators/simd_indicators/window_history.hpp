@@ -263,8 +263,9 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
 
 // Bars [from, from + n) of K lanes whose entries of the block stand at
 // entries[j] (series i at entries[j][i], the window before them in front):
-// each lane's sums moved by its own windows' leaving entries, watched.
-template <class W, std::size_t K>
+// each lane's sums moved by its own windows' leaving entries, watched as
+// OW describes the lanes to lane_walk::watched.
+template <class W, std::size_t K, class OW = OptionWatch<W>>
 void walk_block(const std::array<std::array<double*, W::series>, K>& entries, const std::array<Backs<W>, K>& backs,
                 const lane_walk::LineList<K, W::lines>& all_lines,
                 std::array<typename OptionLane<W>::template Record<double>*, K>& records, std::size_t from,
@@ -280,7 +281,7 @@ void walk_block(const std::array<std::array<double*, W::series>, K>& entries, co
     }
     for (std::size_t k = 0; k < W::lines; ++k) lines[j][k] = all_lines[j][k] ? all_lines[j][k] + from : nullptr;
   }
-  lane_walk::watched<OptionWatch<W>, K, OptionLane<W>::template Record>(
+  lane_walk::watched<OW, K, OptionLane<W>::template Record>(
       taps, lines, std::span<typename OptionLane<W>::template Record<double>* const, K>(records), n,
       lane_step<W>);
 }
@@ -378,10 +379,10 @@ struct PassCarried {
 // chunk before the decision (Order::after), finding the scale of what it
 // takes in as it goes; decided ahead, the decision read the lanes' prices
 // cold before the loop read them again. Each window of each lane takes its
-// sums afresh where the one-series call's does (lane_walk::own_loop, the
-// windows of lane j at j * backs + k, each watching its bars' prices as the
-// one-series call does, W::watched), from its entries oldest first as the
-// one-series step.
+// sums afresh where the one-series call's does (its decisions as
+// lane_walk::own_loop takes them, the windows of lane j at j * backs + k,
+// each watching its bars' prices as the one-series call does, W::watched),
+// from its entries oldest first as the one-series step.
 // The slots of a pass's ring of each series over windows whose longest
 // holds `cap` values: bar i's entries (i from −cap on) at slot i & (slots −
 // 1), so that a chunk the decision runs again (at most Chunks::kChunk bars)
@@ -390,6 +391,42 @@ struct PassCarried {
 inline std::size_t pass_slots(std::uint64_t cap) {
   return std::bit_ceil(static_cast<std::size_t>(cap) + window_watch::Chunks::kChunk);
 }
+
+// The windows each bar of a pass takes afresh (bit j * backs + k lane j's
+// window k): `same` at every bar, or a chunk's bar by bar as its events name
+// them (`by_bar`, bar t's at by_bar[t − from]), so that the chunk's bars go
+// through the rule in one loop: on sparse series an event every few bars,
+// each a call of a stretch and one of its fresh bar, cost the pass more in
+// calls than in bars.
+// A chunk's events fewer than one in this many bars go a stretch at a time.
+inline constexpr std::size_t kFewEvents = 32;
+
+struct BarMasks {
+  const std::uint8_t* by_bar = nullptr;
+  std::size_t from = 0;
+  unsigned same = 0;
+  [[gnu::always_inline]] unsigned at(std::size_t t) const { return by_bar != nullptr ? by_bar[t - from] : same; }
+
+  // A chunk's, into `room`, as window_watch::through_events steps them:
+  // from each event's bar on the windows summed afresh at every bar its
+  // `every`, and at the bar those and the ones it takes afresh.
+  static BarMasks of(const window_watch::Chunk& c, std::span<const window_watch::Event> events,
+                     std::array<std::uint8_t, window_watch::Chunks::kChunk>& room) {
+    static_assert(window_watch::Chunks::kMost <= 8);
+    std::uint8_t* const m = room.data();
+    unsigned every = c.every;
+    std::size_t t = 0;
+    for (const window_watch::Event& ev : events) {
+      const std::size_t at = ev.bar - c.from;
+      std::fill(m + t, m + at, static_cast<std::uint8_t>(every));
+      every = ev.every;
+      t = at;
+      if (ev.fresh != 0) m[t++] = static_cast<std::uint8_t>(every | ev.fresh);
+    }
+    std::fill(m + t, m + (c.to - c.from), static_cast<std::uint8_t>(every));
+    return {m, c.from, 0};
+  }
+};
 
 template <class W, std::size_t G>
 void asset_pass(const std::array<const double*, W::inputs>* in, const std::array<double*, W::lines>* lines,
@@ -595,11 +632,16 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     for (std::size_t k = 0; k < W::inputs; ++k)
       for (std::size_t j = 0; j < G; ++j) __builtin_prefetch(bars[k][j] + t + window_watch::Chunks::kChunk, 0, 2);
   };
-  // Bars [from, to); the scale of what they took in into `seen`, where
-  // given, every window of lane j that lane's.
-  const auto bars_of = [=]<class... Seen>(PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh,
-                                          std::tuple<Seen&...> seen, const auto... known)
-                           __attribute__((always_inline)) {
+  // Bars [from, to), each taking the windows `fresh` names afresh (a mask
+  // for every bar, or BarMasks); the scale of what they took in into
+  // `seen`, where given, every window of lane j that lane's.
+  const auto bars_of = [=]<class Fresh, class... Seen>(PassCarried<W, G> x, std::size_t from, std::size_t to,
+                                                       const Fresh fresh, std::tuple<Seen&...> seen,
+                                                       const auto... known) __attribute__((always_inline)) {
+    const auto fresh_at = [fresh](std::size_t t) __attribute__((always_inline)) {
+      if constexpr (std::is_same_v<Fresh, BarMasks>) return fresh.at(t);
+      else return fresh;
+    };
     [[maybe_unused]] window_watch::PairScaling scaling;
     window_watch::PairScaling* const finds = sizeof...(Seen) != 0 ? &scaling : nullptr;
     // The bars' entries first, then their walk: each loop the shorter, a
@@ -613,15 +655,15 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       if constexpr (TwoBarLines<W, G>) {
         for (; t + 2 <= end; t += 2) {
           fetch_next(t);
-          const Entry first = step(x, t, o, fresh, known...);
+          const Entry first = step(x, t, o, fresh_at(t), known...);
           const typename W::template Sums<Lanes<G>> after_first = x.sums;
-          const Entry second = step(x, t + 1, o, fresh, known...);
+          const Entry second = step(x, t + 1, o, fresh_at(t + 1), known...);
           put_two(W::two_bar_lines(side_by_side<W::template Sums>(after_first, x.sums), side_by_side(first, second)),
                   t);
         }
       }
       for (; t < end; ++t) {
-        const Entry e = step(x, t, o, fresh, known...);
+        const Entry e = step(x, t, o, fresh_at(t), known...);
         put(W::lines_of(x.sums, e), t);
       }
     }
@@ -633,15 +675,16 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
   const auto plain = [=]<class... Seen>(PassCarried<W, G> x, std::size_t from, std::size_t to, Seen&... seen) {
     return bars_of(x, from, to, 0u, std::tuple<Seen&...>{seen...});
   };
-  // Bars [from, to), each taking the windows in `fresh` afresh. Where those
-  // are the shortest M windows of every lane (windows of three or fewer
-  // values, at every bar; the spans ascend), the loop knows the mask and
-  // those windows' spans where it is compiled: its bars then test nothing of
-  // the mask, and each such window's fresh sums are straight-line code (a
-  // span chosen at every bar keeps the sums in memory across the choice).
-  const auto careful = [=]<class... Seen>(PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh,
-                                          Seen&... seen) {
-    const std::tuple<Seen&...> found{seen...};
+  // Bars [from, to) of a chunk's first run, each taking the windows in
+  // `fresh` afresh, their scale into *seen. Where those are the shortest M
+  // windows of every lane (windows of three or fewer values, at every bar;
+  // the spans ascend), the loop knows the mask and those windows' spans
+  // where it is compiled: its bars then test nothing of the mask, and each
+  // such window's fresh sums are straight-line code (a span chosen at every
+  // bar keeps the sums in memory across the choice).
+  const auto careful = [=](PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh,
+                           window_watch::Seen* seen) {
+    const std::tuple<window_watch::Seen&> found{*seen};
     bool done = false;
     const auto known = [&]<std::size_t M>(std::integral_constant<std::size_t, M>) __attribute__((always_inline)) {
       constexpr unsigned shortest = [] {
@@ -669,20 +712,81 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     // Only the first run of a chunk, which finds its scale: the chunks run
     // again through their events are few, and the spans' loops compiled for
     // them too grew the library by half as much again.
-    if constexpr (sizeof...(Seen) != 0)
-      window_watch::each_index<B>([&](auto m) __attribute__((always_inline)) {
-        known(std::integral_constant<std::size_t, decltype(m)::value + 1>{});
-      });
+    window_watch::each_index<B>([&](auto m) __attribute__((always_inline)) {
+      known(std::integral_constant<std::size_t, decltype(m)::value + 1>{});
+    });
     if (!done) x = bars_of(x, from, to, fresh, found);
     return x;
+  };
+  // Bars [from, to) run again, or decided before the loop ran them: each
+  // bar's windows afresh as `fresh` names them, in one loop (and one copy
+  // of it compiled) for a stretch, a lone fresh bar and a chunk through its
+  // events alike.
+  const auto masked = [=](PassCarried<W, G> x, std::size_t from, std::size_t to, BarMasks fresh) {
+    return bars_of(x, from, to, fresh, std::tuple<>{});
   };
   // What each lane's windows read, as the one-series call's (the rings,
   // untouched until the scatter, hold the bars before the run): one object
   // for a lane's windows, whose magnitudes the decision then finds once.
-  c = lane_walk::own_loop<G, B, window_watch::Order::after>(
-      c, [states](std::size_t j, std::size_t k) -> window_watch::Watch& { return W::watch(*states[j], k); },
-      [&backs](std::size_t, std::size_t k) { return backs[k]; }, run,
-      [states, in](std::size_t j) { return W::watched(*states[j], in[j]); }, plain, careful);
+  // The decisions as lane_walk::own_loop takes them (Order::after), but a
+  // chunk run again through its events in one call (BarMasks).
+  {
+    namespace ww = window_watch;
+    using C = PassCarried<W, G>;
+    const auto read = [states, in](std::size_t j) { return W::watched(*states[j], in[j]); };
+    const auto watch = [states](std::size_t j, std::size_t k) -> ww::Watch& { return W::watch(*states[j], k); };
+    const auto span = [&backs](std::size_t, std::size_t k) { return backs[k]; };
+    using D = lane_walk::detail::Decisions<lane_walk::detail::Readings<std::invoke_result_t<decltype(read)&, std::size_t>>,
+                                           G, B, 0, void>;
+    static_assert(lane_walk::detail::LaneDecisions<D, G, B>);
+    D decisions(read, watch, span, run, false);
+    struct Loop {
+      decltype(plain) p;
+      decltype(careful) k;
+      decltype(masked) m;
+      C operator()(C x, std::size_t from, std::size_t to) const { return ww::detail::plain_stretch(p, x, from, to); }
+      C operator()(C x, std::size_t from, std::size_t to, ww::Seen& seen) const {
+        return ww::detail::plain_stretch(p, x, from, to, seen);
+      }
+      // A chunk of events every few bars in one call; one of a few events
+      // a stretch at a time between them, each as a first run runs it, the
+      // spans known (in one call, a span chosen at every bar, notrade1's
+      // assets took a quarter more).
+      C operator()(C x, const ww::Chunk& ch, std::span<const ww::Event> events) const {
+        if (events.size() * kFewEvents < ch.to - ch.from) {
+          const auto slide = [&](C y, std::size_t from, std::size_t to) {
+            return ww::detail::plain_stretch(p, y, from, to);
+          };
+          const auto every = [&](C y, std::size_t from, std::size_t to, unsigned mask) {
+            ww::Seen unread;
+            return lane_walk::detail::out_of_line(k, y, from, to, mask, &unread);
+          };
+          const auto fresh = [&](C y, std::size_t t, unsigned mask) {
+            return lane_walk::detail::out_of_line(m, y, t, t + 1, BarMasks{nullptr, 0, mask});
+          };
+          return ww::events_from(x, ch.from, ch, events, slide, every, fresh);
+        }
+        std::array<std::uint8_t, ww::Chunks::kChunk> room;
+        return lane_walk::detail::out_of_line(m, x, ch.from, ch.to, BarMasks::of(ch, events, room));
+      }
+    };
+    c = ww::drive(
+        decisions.chunks, c, Loop{plain, careful, masked},
+        // A stretch decided before the loop ran it runs as a first run's,
+        // the spans known where its loop is compiled, its scale left unread:
+        // through `masked`, a span chosen at every bar, such stretches after
+        // a chunk that did not settle cost a quarter more.
+        [&]<class... Found>(C x, std::size_t from, std::size_t to, unsigned every, Found&... seen) {
+          ww::Seen unread;
+          ww::Seen* into = &unread;
+          ((into = &seen), ...);
+          return lane_walk::detail::out_of_line(careful, x, from, to, every, into);
+        },
+        [&](C x, std::size_t t, unsigned fresh) {
+          return lane_walk::detail::out_of_line(masked, x, t, t + 1, BarMasks{nullptr, 0, fresh});
+        });
+    for (std::size_t i = 0; i < N; ++i) W::watch(*states[i / B], i % B) = decisions.chunks.watch(i);
+  }
 
   // Scatter: each ring's entries after the run are the run's last `cap`
   // bars' (where the run is shorter, the rings' newest before them).
@@ -729,13 +833,30 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
     detail::asset_pass<W, G>(&taps[j], &lines[j], &all[j], backs, run, room.get());
 }
 
+namespace detail {
+// Lanes that share nothing within a block (options' `shared`).
+struct NothingShared {
+  struct Within {};
+  template <class Records, class B>
+  Within block(const Records&, const B&) const {
+    return {};
+  }
+};
+template <std::size_t>
+using NothingSharedFor = NothingShared;
+}  // namespace detail
+
 // K lanes over the same bars (lane 0's windows), lane j of windows backs[j]:
 // all stand at the same bar, so the group computes each bar's entering values
 // once into one history as long as its longest window, and each lane moves
-// its sums by its own windows' leaving values.
-template <class W, std::size_t K>
+// its sums by its own windows' leaving values. OW describes the lanes to
+// lane_walk::watched (an indicator's adds a loop of its own for a lane,
+// `alone`); what its lanes share within a block is set up by
+// shared.block(records, backs), held while the block is walked.
+template <class W, std::size_t K, class OW = detail::OptionWatch<W>, class Shared = detail::NothingShared>
 void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-             road_train::LaneStates<typename W::State, K> states, const std::array<Backs<W>, K>& backs) {
+             road_train::LaneStates<typename W::State, K> states, const std::array<Backs<W>, K>& backs,
+             Shared&& shared = {}) {
   static_assert(Described<W>, "a window walk's description lacks a hook or has one of another shape");
   constexpr std::size_t H = W::series, B = W::backs;
   const std::size_t run = lane_walk::run_of<K>(outputs);
@@ -764,7 +885,8 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     std::array<std::array<double*, H>, K> entries;
     for (std::size_t j = 0; j < K; ++j)
       for (std::size_t i = 0; i < H; ++i) entries[j][i] = h.block_of(i);
-    detail::walk_block<W, K>(entries, backs, lines, record_ptrs, from, n);
+    [[maybe_unused]] const auto within = shared.block(record_ptrs, backs);
+    detail::walk_block<W, K, OW>(entries, backs, lines, record_ptrs, from, n);
     h.slide(n);
   }
 
@@ -795,7 +917,9 @@ struct AssetDriver {
   }
 };
 
-template <class W>
+// The option form's lanes walked as OW describes them, sharing within a
+// block what a Shared<K> sets up (options' `shared`).
+template <class W, class OW = detail::OptionWatch<W>, template <std::size_t> class Shared = detail::NothingSharedFor>
 struct OptionDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
@@ -805,7 +929,7 @@ struct OptionDriver {
       ORVIK_ASSERT(params[j] != nullptr, "window lane without its option set");
       backs[j] = *params[j];
     }
-    options<W, K>(in, out, states, backs);
+    options<W, K, OW>(in, out, states, backs, Shared<K>{});
   }
 };
 
