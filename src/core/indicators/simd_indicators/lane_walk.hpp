@@ -1390,6 +1390,13 @@ class Decided {
   unsigned every_ = 0;
 };
 
+// The decisions own_loop builds: G lanes of B windows, lane g's magnitudes
+// read(g), for a kernel that hands window_watch::drive a loop of its own
+// (one that takes a chunk and its events at once: window_history's pass).
+template <class Read, std::size_t G, std::size_t B>
+  requires detail::LaneReading<std::invoke_result_t<Read&, std::size_t>>
+using OwnDecisions = detail::Decisions<detail::Readings<std::invoke_result_t<Read&, std::size_t>>, G, B, 0, void>;
+
 // The rule for G lanes that a kernel steps together in a loop of its own
 // (a pass over their typical prices, a ring written as it is read), which
 // neither a step over taps nor a block of bars asked ahead (Decided) can
@@ -1408,7 +1415,7 @@ template <std::size_t G, std::size_t B = 1, window_watch::Order O = window_watch
            (std::is_invocable_r_v<S, Careful&, S, std::size_t, unsigned> ||
             std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>)
 S own_loop(S s, WatchOf&& watch, SpanOf&& span, std::size_t run, Read&& read, Plain&& plain, Careful&& careful) {
-  using D = detail::Decisions<detail::Readings<std::invoke_result_t<Read&, std::size_t>>, G, B, 0, void>;
+  using D = OwnDecisions<Read, G, B>;
   static_assert(detail::LaneDecisions<D, G, B>);
   D decisions(read, watch, span, run, O == window_watch::Order::ahead);
   std::array<window_watch::Watch*, G * B> watches;

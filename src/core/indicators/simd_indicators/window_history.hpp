@@ -736,8 +736,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     const auto read = [states, in](std::size_t j) { return W::watched(*states[j], in[j]); };
     const auto watch = [states](std::size_t j, std::size_t k) -> ww::Watch& { return W::watch(*states[j], k); };
     const auto span = [&backs](std::size_t, std::size_t k) { return backs[k]; };
-    using D = lane_walk::detail::Decisions<lane_walk::detail::Readings<std::invoke_result_t<decltype(read)&, std::size_t>>,
-                                           G, B, 0, void>;
+    using D = lane_walk::OwnDecisions<decltype(read), G, B>;
     static_assert(lane_walk::detail::LaneDecisions<D, G, B>);
     D decisions(read, watch, span, run, false);
     struct Loop {
