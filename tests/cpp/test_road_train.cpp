@@ -332,15 +332,16 @@ TEST(PrimeMover, LanesOnALargerMoverRunTheSameBars) {
   }
 }
 
-// A driver that walks pairs on its own: records each call's lanes as `seen`
-// gives them.
-struct PairRecorder {
-  static constexpr bool by_pairs = true;
+// Records each call's lanes as `seen` gives them; Pairs: a driver that
+// walks pairs on its own.
+template <bool Pairs>
+struct SeenRecorder {
+  static constexpr bool by_pairs = Pairs;
   std::vector<std::vector<LaneSeen>>* calls;
   template <std::size_t K>
   void next_run(rt::LaneInputs<K> inputs, rt::LaneOutputs<K> outputs, rt::LaneStates<Probe, K> states,
                 rt::LaneParams<Param, K> params) const {
-    static_assert(K <= 2, "a kernel by pairs handed more than a pair");
+    static_assert(!Pairs || K <= 2, "a kernel by pairs handed more than a pair");
     std::vector<LaneSeen> lanes;
     for (std::size_t j = 0; j < K; ++j) {
       Probe& p = *states[j];
@@ -370,13 +371,15 @@ struct Span {
   bool operator==(const Span&) const = default;
 };
 
-template <std::size_t N>
-void expect_pairs(const std::array<YardLane, N>& yard_lanes, const std::vector<std::vector<int>>& want) {
+// The calls a drive makes (each call's lane ids), and each lane's windows
+// over them those its runs cut one after another.
+template <bool Pairs, std::size_t N>
+void expect_calls(const std::array<YardLane, N>& yard_lanes, const std::vector<std::vector<int>>& want) {
   Yard<N, 16> runs(yard_lanes), pairs(yard_lanes);
   std::vector<LaneSeen> cut;
   runs_of(runs.mover, &cut);
   std::vector<std::vector<LaneSeen>> calls;
-  const std::vector<Probe> states = std::move(pairs.mover).drive(PairRecorder{&calls});
+  const std::vector<Probe> states = std::move(pairs.mover).drive(SeenRecorder<Pairs>{&calls});
   std::vector<std::vector<int>> ids;
   std::array<Span, N> by_runs{}, by_pairs{};
   for (const LaneSeen& l : cut) by_runs[std::size_t(l.id)].add(l);
@@ -400,16 +403,16 @@ void expect_pairs(const std::array<YardLane, N>& yard_lanes, const std::vector<s
 TEST(PrimeMover, DriversByPairsTakeEachPairOnceAfterItsFirstLaneAlone) {
   // Lanes 2m and 2m + 1 in the order of their starts are a pair; the first
   // goes alone until the second starts, then both over every bar left.
-  expect_pairs<4>({YardLane{100, 10, 10}, YardLane{100, 5, 5}, YardLane{100, 5, 5}, YardLane{100, 20, 20}},
+  expect_calls<true, 4>({YardLane{100, 10, 10}, YardLane{100, 5, 5}, YardLane{100, 5, 5}, YardLane{100, 20, 20}},
                   {{1, 2}, {0}, {0, 3}});
   // Every start the same: the pairs alone.
-  expect_pairs<4>({YardLane{50, 5}, YardLane{50, 5}, YardLane{50, 5}, YardLane{50, 5}}, {{0, 1}, {2, 3}});
+  expect_calls<true, 4>({YardLane{50, 5}, YardLane{50, 5}, YardLane{50, 5}, YardLane{50, 5}}, {{0, 1}, {2, 3}});
   // A lane left over goes alone over all its bars; one starting at the end
   // takes no part.
-  expect_pairs<4>({YardLane{40, 9}, YardLane{40, 5}, YardLane{40, 5}, YardLane{20, 20}}, {{1, 2}, {0}});
+  expect_calls<true, 4>({YardLane{40, 9}, YardLane{40, 5}, YardLane{40, 5}, YardLane{20, 20}}, {{1, 2}, {0}});
   // Assets of other lengths, one lane running a value ahead of the clock (its
   // last cut short), and an optional line beside line 0.
-  expect_pairs<4>({YardLane{100, 10, 11, 1, true}, YardLane{60, 10, 11, 1, true}, YardLane{80, 0, 0, 0, true, false},
+  expect_calls<true, 4>({YardLane{100, 10, 11, 1, true}, YardLane{60, 10, 11, 1, true}, YardLane{80, 0, 0, 0, true, false},
                    YardLane{90, 3, 3}},
                   {{0}, {0, 3}, {2}, {2, 1}});
   // Sixteen option sets of periods 7 .. 22, a bar apart: sixteen calls, where
@@ -421,7 +424,7 @@ TEST(PrimeMover, DriversByPairsTakeEachPairOnceAfterItsFirstLaneAlone) {
     want.push_back({m});
     want.push_back({m, m - 1});
   }
-  expect_pairs<16>(distinct, want);
+  expect_calls<true, 16>(distinct, want);
 }
 
 // A pair driver whose lanes may also go alone over all their bars at once:
@@ -479,6 +482,31 @@ TEST(PrimeMover, WholeLanesTakeEachLaneOnceOverTheWindowsItsRunsCut) {
   std::move(together.mover).drive(WholeRecorder{&calls});
   ASSERT_EQ(calls.size(), 4u);
   for (const auto& [k, lane] : calls) EXPECT_EQ(k, 2u);
+}
+
+TEST(PrimeMover, LanesAFewBarsApartGoAloneToTheLastStartWhereThatTakesFewerCalls) {
+  // Starts 5, 6, 7, 8: the runs would call four times before bar 8, the
+  // lanes alone three.
+  expect_calls<false, 4>({YardLane{100, 5}, YardLane{100, 6}, YardLane{100, 7}, YardLane{100, 8}},
+                         {{0}, {1}, {2}, {0, 1, 2, 3}});
+  // Starts 10, 5, 5, 20: three calls either way, so the runs stay.
+  expect_calls<false, 4>({YardLane{100, 10}, YardLane{100, 5}, YardLane{100, 5}, YardLane{100, 20}},
+                         {{1, 2}, {1, 2}, {0}, {1, 2, 0, 3}});
+  // The last start more than kCatchUp bars after the first: the runs stay.
+  expect_calls<false, 4>({YardLane{100, 5}, YardLane{100, 6}, YardLane{100, 7}, YardLane{100, 90}},
+                         {{0}, {0, 1}, {0, 1}, {2}, {0, 1, 2, 3}});
+  // A lane starting at the end takes no part; the others go as the runs go.
+  expect_calls<false, 4>({YardLane{40, 5}, YardLane{40, 6}, YardLane{40, 7}, YardLane{40, 40}},
+                         {{0}, {0, 1}, {0, 1}, {2}});
+  // Sixteen option sets of periods 7 .. 22: fifteen lanes alone, then one
+  // group, where the runs made 33 calls.
+  std::array<YardLane, 16> distinct;
+  std::vector<std::vector<int>> want;
+  for (std::size_t i = 0; i < 16; ++i) distinct[i] = YardLane{200, 22 - i};
+  for (int m = 15; m > 0; --m) want.push_back({m});
+  want.emplace_back();
+  for (int m = 15; m >= 0; --m) want.back().push_back(m);
+  expect_calls<false, 16>(distinct, want);
 }
 
 TEST(PrimeMover, AssetsOfDifferentLengthsAreRightAligned) {

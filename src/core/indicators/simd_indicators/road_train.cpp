@@ -107,6 +107,11 @@ Cut Schedule::take(std::size_t i, std::uint64_t len) {
   return {i, lo, hi, o_lo, o_hi};
 }
 
+void Schedule::begin_at(std::uint64_t bar) {
+  for (LaneShape& a : items_) a.start = std::max(a.start, bar);
+  position_ = bar;
+}
+
 Cut Schedule::whole(std::size_t i) const {
   ORVIK_ASSERT(items_.size() == lanes_ && i < items_.size(), "a lane's whole run before all lanes were added");
   const LaneShape& a = items_[i];

@@ -222,6 +222,9 @@ class Schedule {
   // them: the cut of each run it takes part in, or of several such runs at
   // once.
   Cut take(std::size_t i, std::uint64_t len);
+  // The runs from `bar` on, every lane that starts before it taken up to it
+  // (take) by the caller.
+  void begin_at(std::uint64_t bar);
   // The bar after the last (every lane's series end there).
   std::uint64_t end() const { return max_len_; }
   std::uint64_t position() const { return position_; }
@@ -310,6 +313,7 @@ class PrimeMover {
     if constexpr (ByPairs<D>) {
       pairs(driver);
     } else {
+      catch_up(driver);
       for (;;) {
         const RunType run = next();
         if (run.empty()) break;
@@ -414,6 +418,44 @@ class PrimeMover {
         call<2>(driver, group);
       }
     }
+  }
+  // Lanes that start a few bars apart (option sets of periods 7 .. 22)
+  // would have a run each before the last starts, every run calling the
+  // kernel once per group of its lanes: where fewer calls take them, each
+  // such lane goes alone up to the last start, and the runs begin there.
+  static constexpr std::uint64_t kCatchUp = 64;
+  // The calls that dispatch makes of a run of `lanes` lanes.
+  static std::size_t calls_of(std::size_t lanes) {
+    constexpr std::size_t W = std::min(N, kWidest<P>);
+    std::size_t calls = 0;
+    for (std::size_t left = lanes; left > 0;) {
+      const std::size_t k = group_size(left);
+      calls += k > W ? k / W : 1;
+      left -= k;
+    }
+    return calls;
+  }
+  template <class D>
+  void catch_up(const D& driver) {
+    if (assets_.empty()) return;
+    const std::vector<std::size_t>& order = schedule_.order();
+    const std::uint64_t first = schedule_.shape(order.front()).start, last = schedule_.shape(order.back()).start;
+    if (first == last || last - first > kCatchUp || last >= schedule_.end()) return;
+    std::size_t early = 0, runs = 0;
+    for (std::size_t at = 0; at < order.size() && schedule_.shape(order[at]).start < last; ++at) {
+      ++early;
+      if (at + 1 == order.size() || schedule_.shape(order[at + 1]).start != schedule_.shape(order[at]).start)
+        runs += calls_of(at + 1);
+    }
+    if (early >= runs) return;
+    TrailerType group;
+    group.lanes = 1;
+    for (std::size_t at = 0; at < early; ++at) {
+      const std::size_t i = order[at];
+      view(schedule_.take(i, last - schedule_.shape(i).start), group, 0);
+      call<1>(driver, group);
+    }
+    schedule_.begin_at(last);
   }
   template <std::size_t K, class D>
   static void call(const D& driver, const TrailerType& g, std::size_t first = 0) {
