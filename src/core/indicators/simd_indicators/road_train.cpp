@@ -107,6 +107,29 @@ Cut Schedule::take(std::size_t i, std::uint64_t len) {
   return {i, lo, hi, o_lo, o_hi};
 }
 
+std::size_t Schedule::early(std::size_t widest) const {
+  if (items_.empty()) return 0;
+  const std::uint64_t first = items_[order_.front()].start, last = items_[order_.back()].start;
+  if (first == last || last - first > kCatchUp || last >= max_len_) return 0;
+  // The calls of a run of `lanes` lanes: a group each, a group wider than
+  // `widest` that many lanes a call.
+  const auto calls_of = [&](std::size_t lanes) {
+    std::size_t calls = 0;
+    for (std::size_t left = lanes; left > 0;) {
+      const std::size_t k = group_size(left, lanes_);
+      calls += k > widest ? k / widest : 1;
+      left -= k;
+    }
+    return calls;
+  };
+  std::size_t early = 0, runs = 0;
+  for (std::size_t at = 0; at < order_.size() && items_[order_[at]].start < last; ++at) {
+    ++early;
+    if (items_[order_[at + 1]].start != items_[order_[at]].start) runs += calls_of(at + 1);
+  }
+  return early < runs ? early : 0;
+}
+
 void Schedule::begin_at(std::uint64_t bar) {
   for (LaneShape& a : items_) a.start = std::max(a.start, bar);
   position_ = bar;

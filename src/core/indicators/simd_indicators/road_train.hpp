@@ -222,6 +222,12 @@ class Schedule {
   // them: the cut of each run it takes part in, or of several such runs at
   // once.
   Cut take(std::size_t i, std::uint64_t len);
+  // How many lanes, the first in scheduling order, start before the last
+  // start and go alone up to it in fewer kernel calls than the runs between
+  // their starts would make (groups of at most `widest` lanes a call), where
+  // the last start is at most kCatchUp bars after the first; else 0.
+  static constexpr std::uint64_t kCatchUp = 64;
+  std::size_t early(std::size_t widest) const;
   // The runs from `bar` on, every lane that starts before it taken up to it
   // (take) by the caller.
   void begin_at(std::uint64_t bar);
@@ -422,32 +428,15 @@ class PrimeMover {
   // Lanes that start a few bars apart (option sets of periods 7 .. 22)
   // would have a run each before the last starts, every run calling the
   // kernel once per group of its lanes: where fewer calls take them, each
-  // such lane goes alone up to the last start, and the runs begin there.
-  static constexpr std::uint64_t kCatchUp = 64;
-  // The calls that dispatch makes of a run of `lanes` lanes.
-  static std::size_t calls_of(std::size_t lanes) {
-    constexpr std::size_t W = std::min(N, kWidest<P>);
-    std::size_t calls = 0;
-    for (std::size_t left = lanes; left > 0;) {
-      const std::size_t k = group_size(left);
-      calls += k > W ? k / W : 1;
-      left -= k;
-    }
-    return calls;
-  }
+  // such lane goes alone up to the last start, and the runs begin there
+  // (Schedule::early).
   template <class D>
   void catch_up(const D& driver) {
     if (assets_.empty()) return;
+    const std::size_t early = schedule_.early(std::min(N, kWidest<P>));
+    if (early == 0) return;
     const std::vector<std::size_t>& order = schedule_.order();
-    const std::uint64_t first = schedule_.shape(order.front()).start, last = schedule_.shape(order.back()).start;
-    if (first == last || last - first > kCatchUp || last >= schedule_.end()) return;
-    std::size_t early = 0, runs = 0;
-    for (std::size_t at = 0; at < order.size() && schedule_.shape(order[at]).start < last; ++at) {
-      ++early;
-      if (at + 1 == order.size() || schedule_.shape(order[at + 1]).start != schedule_.shape(order[at]).start)
-        runs += calls_of(at + 1);
-    }
-    if (early >= runs) return;
+    const std::uint64_t last = schedule_.shape(order.back()).start;
     TrailerType group;
     group.lanes = 1;
     for (std::size_t at = 0; at < early; ++at) {
