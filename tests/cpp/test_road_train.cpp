@@ -313,46 +313,118 @@ TEST(PrimeMover, AssetGroupsOfEightAndSixteenGoFourLanesAtATime) {
   for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(states[i].bars, i == 0 || i == 1 || i == 15 ? 20u : 35u) << i;
 }
 
-// A driver that walks pairs on its own: the mover hands it each group a
-// pair at a time.
-struct PairRecorder : Recorder {
-  static constexpr bool by_pairs = true;
-};
-
-TEST(PrimeMover, LanesOnALargerMoverAndDriversByPairsRunTheSameBars) {
+TEST(PrimeMover, LanesOnALargerMoverRunTheSameBars) {
   const std::array<YardLane, 4> yard_lanes{YardLane{100, 10}, YardLane{100, 5}, YardLane{100, 5}, YardLane{100, 20}};
   Yard<4> plain(yard_lanes);
   Yard<4, 16> wide(yard_lanes);
-  Yard<4, 16> pairs(yard_lanes);
-  std::vector<Recorder::Call> plain_calls, wide_calls, pair_calls;
+  std::vector<Recorder::Call> plain_calls, wide_calls;
   const auto a = std::move(plain.mover).drive(Recorder{&plain_calls});
   const auto b = std::move(wide.mover).drive(Recorder{&wide_calls});
-  const auto c = std::move(pairs.mover).drive(PairRecorder{{&pair_calls}});
   ASSERT_EQ(b.size(), 4u);
-  ASSERT_EQ(c.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(b[i].id, a[i].id);
     EXPECT_EQ(b[i].bars, a[i].bars);
-    EXPECT_EQ(c[i].id, a[i].id);
-    EXPECT_EQ(c[i].bars, a[i].bars);
-    for (double cell : pairs.outs[i]) EXPECT_EQ(cell, 1.0) << "every output cell written";
   }
   ASSERT_EQ(wide_calls.size(), plain_calls.size());
   for (std::size_t i = 0; i < plain_calls.size(); ++i) {
     EXPECT_EQ(wide_calls[i].k, plain_calls[i].k);
     EXPECT_EQ(wide_calls[i].ids, plain_calls[i].ids);
   }
-  // The group of four becomes its two pairs, in the group's order; ones stay.
-  std::vector<std::vector<int>> expected;
-  for (const Recorder::Call& call : plain_calls) {
-    if (call.k == 1) expected.push_back(call.ids);
-    for (std::size_t j = 0; call.k > 1 && j < call.k; j += 2) expected.push_back({call.ids[j], call.ids[j + 1]});
+}
+
+// Records each call's lanes as `seen` gives them; Pairs: a driver that
+// walks pairs on its own.
+template <bool Pairs>
+struct SeenRecorder {
+  static constexpr bool by_pairs = Pairs;
+  std::vector<std::vector<LaneSeen>>* calls;
+  template <std::size_t K>
+  void next_run(rt::LaneInputs<K> inputs, rt::LaneOutputs<K> outputs, rt::LaneStates<Probe, K> states,
+                rt::LaneParams<Param, K> params) const {
+    static_assert(!Pairs || K <= 2, "a kernel by pairs handed more than a pair");
+    std::vector<LaneSeen> lanes;
+    for (std::size_t j = 0; j < K; ++j) {
+      Probe& p = *states[j];
+      lanes.push_back({p.id, std::size_t(inputs[j][0].data() - p.in_base), inputs[j][0].size(),
+                       std::size_t(outputs[j][0].data() - p.out_base), outputs[j][0].size(),
+                       outputs[j].size() > 1 ? outputs[j][1].size() : 0, params[j]});
+      for (double& cell : outputs[j][0]) cell += 1.0;
+      p.bars += outputs[j][0].size();
+    }
+    calls->push_back(lanes);
   }
-  ASSERT_EQ(pair_calls.size(), expected.size());
-  for (std::size_t i = 0; i < pair_calls.size(); ++i) {
-    EXPECT_LE(pair_calls[i].k, 2u);
-    EXPECT_EQ(pair_calls[i].ids, expected[i]);
+};
+
+// Each lane's windows over its calls taken together (first bar and cell,
+// last bar and cell, cells of line 1), and the cells of line 0 it was
+// handed (which overlap nowhere where their sum is the line's length).
+struct Span {
+  std::size_t in_lo = ~std::size_t{0}, in_hi = 0, out_lo = ~std::size_t{0}, out_hi = 0, second = 0, cells = 0;
+  void add(const LaneSeen& l) {
+    in_lo = std::min(in_lo, l.in_lo);
+    in_hi = std::max(in_hi, l.in_lo + l.in_len);
+    out_lo = std::min(out_lo, l.out_lo);
+    out_hi = std::max(out_hi, l.out_lo + l.out_len);
+    second += l.second_len;
+    cells += l.out_len;
   }
+  bool operator==(const Span&) const = default;
+};
+
+// The calls a drive makes (each call's lane ids), and each lane's windows
+// over them those its runs cut one after another.
+template <bool Pairs, std::size_t N>
+void expect_calls(const std::array<YardLane, N>& yard_lanes, const std::vector<std::vector<int>>& want) {
+  Yard<N, 16> runs(yard_lanes), pairs(yard_lanes);
+  std::vector<LaneSeen> cut;
+  runs_of(runs.mover, &cut);
+  std::vector<std::vector<LaneSeen>> calls;
+  const std::vector<Probe> states = std::move(pairs.mover).drive(SeenRecorder<Pairs>{&calls});
+  std::vector<std::vector<int>> ids;
+  std::array<Span, N> by_runs{}, by_pairs{};
+  for (const LaneSeen& l : cut) by_runs[std::size_t(l.id)].add(l);
+  for (const std::vector<LaneSeen>& call : calls) {
+    ids.emplace_back();
+    for (const LaneSeen& l : call) {
+      ids.back().push_back(l.id);
+      EXPECT_EQ(l.param, &pairs.params[std::size_t(l.id)]) << "lane " << l.id;
+      by_pairs[std::size_t(l.id)].add(l);
+    }
+  }
+  EXPECT_EQ(ids, want);
+  ASSERT_EQ(states.size(), N);
+  for (std::size_t i = 0; i < N; ++i) {
+    EXPECT_EQ(states[i].id, int(i));
+    EXPECT_TRUE(by_pairs[i] == by_runs[i]) << "lane " << i << ": the windows its runs cut, no bar twice";
+    for (double cell : pairs.outs[i]) EXPECT_EQ(cell, 1.0) << "lane " << i << ": every cell written once";
+  }
+}
+
+TEST(PrimeMover, DriversByPairsTakeEachPairOnceAfterItsFirstLaneAlone) {
+  // Lanes 2m and 2m + 1 in the order of their starts are a pair; the first
+  // goes alone until the second starts, then both over every bar left.
+  expect_calls<true, 4>({YardLane{100, 10, 10}, YardLane{100, 5, 5}, YardLane{100, 5, 5}, YardLane{100, 20, 20}},
+                  {{1, 2}, {0}, {0, 3}});
+  // Every start the same: the pairs alone.
+  expect_calls<true, 4>({YardLane{50, 5}, YardLane{50, 5}, YardLane{50, 5}, YardLane{50, 5}}, {{0, 1}, {2, 3}});
+  // A lane left over goes alone over all its bars; one starting at the end
+  // takes no part.
+  expect_calls<true, 4>({YardLane{40, 9}, YardLane{40, 5}, YardLane{40, 5}, YardLane{20, 20}}, {{1, 2}, {0}});
+  // Assets of other lengths, one lane running a value ahead of the clock (its
+  // last cut short), and an optional line beside line 0.
+  expect_calls<true, 4>({YardLane{100, 10, 11, 1, true}, YardLane{60, 10, 11, 1, true}, YardLane{80, 0, 0, 0, true, false},
+                   YardLane{90, 3, 3}},
+                  {{0}, {0, 3}, {2}, {2, 1}});
+  // Sixteen option sets of periods 7 .. 22, a bar apart: sixteen calls, where
+  // the runs made one per start and pair.
+  std::array<YardLane, 16> distinct;
+  for (std::size_t i = 0; i < 16; ++i) distinct[i] = YardLane{200, 22 - i, 22 - i};
+  std::vector<std::vector<int>> want;
+  for (int m = 15; m > 0; m -= 2) {
+    want.push_back({m});
+    want.push_back({m, m - 1});
+  }
+  expect_calls<true, 16>(distinct, want);
 }
 
 // A pair driver whose lanes may also go alone over all their bars at once:
@@ -410,6 +482,31 @@ TEST(PrimeMover, WholeLanesTakeEachLaneOnceOverTheWindowsItsRunsCut) {
   std::move(together.mover).drive(WholeRecorder{&calls});
   ASSERT_EQ(calls.size(), 4u);
   for (const auto& [k, lane] : calls) EXPECT_EQ(k, 2u);
+}
+
+TEST(PrimeMover, LanesAFewBarsApartGoAloneToTheLastStartWhereThatTakesFewerCalls) {
+  // Starts 5, 6, 7, 8: the runs would call four times before bar 8, the
+  // lanes alone three.
+  expect_calls<false, 4>({YardLane{100, 5}, YardLane{100, 6}, YardLane{100, 7}, YardLane{100, 8}},
+                         {{0}, {1}, {2}, {0, 1, 2, 3}});
+  // Starts 10, 5, 5, 20: three calls either way, so the runs stay.
+  expect_calls<false, 4>({YardLane{100, 10}, YardLane{100, 5}, YardLane{100, 5}, YardLane{100, 20}},
+                         {{1, 2}, {1, 2}, {0}, {1, 2, 0, 3}});
+  // The last start more than kCatchUp bars after the first: the runs stay.
+  expect_calls<false, 4>({YardLane{100, 5}, YardLane{100, 6}, YardLane{100, 7}, YardLane{100, 90}},
+                         {{0}, {0, 1}, {0, 1}, {2}, {0, 1, 2, 3}});
+  // A lane starting at the end takes no part; the others go as the runs go.
+  expect_calls<false, 4>({YardLane{40, 5}, YardLane{40, 6}, YardLane{40, 7}, YardLane{40, 40}},
+                         {{0}, {0, 1}, {0, 1}, {2}});
+  // Sixteen option sets of periods 7 .. 22: fifteen lanes alone, then one
+  // group, where the runs made 33 calls.
+  std::array<YardLane, 16> distinct;
+  std::vector<std::vector<int>> want;
+  for (std::size_t i = 0; i < 16; ++i) distinct[i] = YardLane{200, 22 - i};
+  for (int m = 15; m > 0; --m) want.push_back({m});
+  want.emplace_back();
+  for (int m = 15; m >= 0; --m) want.back().push_back(m);
+  expect_calls<false, 16>(distinct, want);
 }
 
 TEST(PrimeMover, AssetsOfDifferentLengthsAreRightAligned) {

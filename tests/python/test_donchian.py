@@ -224,15 +224,20 @@ def _with_huge(x):
                          ids=["still", "still and a NaN", "still and infinite changes"])
 def test_vhf_option_lanes_settle_still_windows_as_one_call(series):
     x = series()
-    periods = [2.0, 2.0, 5.0, 5.0, 14.0, 14.0, 30.0, 30.0]
-    lanes, _ = vhf.simd_by_options([x], [[p] for p in periods])
-    for p, (line,) in zip(periods, lanes):
-        (one,), _ = vhf.indicator([x], [p])
-        np.testing.assert_array_equal(line, one)
-        # A window that did not move has no range: 0.
-        k = int(p)
-        still = np.array([np.all(x[i:i + k + 1] == x[i]) for i in range(len(x) - k)])
-        assert np.all(one[still] == 0.0)
+    tail = _still_stretches(n=120, seed=3)
+    # Lanes of one period side by side, and apart in other pairs of lanes.
+    for periods in ([2.0, 2.0, 5.0, 5.0, 14.0, 14.0, 30.0, 30.0], [14.0, 5.0, 2.0, 14.0, 30.0, 5.0, 14.0, 2.0]):
+        lanes, states = vhf.simd_by_options([x], [[p] for p in periods])
+        for p, (line,), state in zip(periods, lanes, states):
+            (one,), one_state = vhf.indicator([x], [p])
+            np.testing.assert_array_equal(line, one)
+            # The lane's saved sum and watch are the call's: streamed on alike.
+            assert state.__getstate__() == one_state.__getstate__()
+            np.testing.assert_array_equal(state.batch_indicator([tail])[0], one_state.batch_indicator([tail])[0])
+            # A window that did not move has no range: 0.
+            k = int(p)
+            still = np.array([np.all(x[i:i + k + 1] == x[i]) for i in range(len(x) - k)])
+            assert np.all(one[still] == 0.0)
 
 
 def _vhf_of_window(w):

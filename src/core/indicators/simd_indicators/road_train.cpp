@@ -77,19 +77,8 @@ bool Schedule::next(std::vector<Cut>& cuts, std::vector<std::size_t>& group_size
   // length cuts its input window by d, and the limit at the end of output
   // line 0 (which the frame made d cells shorter) cuts its output windows by
   // d, so a kernel counting its steps from the input window writes what it gets.
-  for (std::size_t i : order_) {
-    LaneShape& a = items_[i];
-    if (a.start > position_) continue;
-    std::uint64_t lo = a.input_pos >= a.lookback ? a.input_pos - a.lookback : 0;
-    std::uint64_t hi = sat_add(sat_add(lo, a.lookback), len);
-    lo = std::min(lo, a.length);
-    hi = std::min(hi, a.length);
-    a.input_pos = hi;
-    const std::uint64_t o_lo = std::min(a.output_pos, a.cells);
-    const std::uint64_t o_hi = std::min(sat_add(o_lo, len), a.cells);
-    a.output_pos = o_hi;
-    cuts.push_back({i, lo, hi, o_lo, o_hi});
-  }
+  for (std::size_t i : order_)
+    if (items_[i].start <= position_) cuts.push_back(take(i, len));
   for (std::size_t at = 0; at < active;) {
     const std::size_t k = group_size(active - at, lanes_);
     group_sizes.push_back(k);
@@ -103,6 +92,47 @@ bool Schedule::one_start() const {
   for (const LaneShape& a : items_)
     if (a.start != items_.front().start) return false;
   return true;
+}
+
+Cut Schedule::take(std::size_t i, std::uint64_t len) {
+  LaneShape& a = items_[i];
+  std::uint64_t lo = a.input_pos >= a.lookback ? a.input_pos - a.lookback : 0;
+  std::uint64_t hi = sat_add(sat_add(lo, a.lookback), len);
+  lo = std::min(lo, a.length);
+  hi = std::min(hi, a.length);
+  a.input_pos = hi;
+  const std::uint64_t o_lo = std::min(a.output_pos, a.cells);
+  const std::uint64_t o_hi = std::min(sat_add(o_lo, len), a.cells);
+  a.output_pos = o_hi;
+  return {i, lo, hi, o_lo, o_hi};
+}
+
+std::size_t Schedule::early(std::size_t widest) const {
+  if (items_.empty()) return 0;
+  const std::uint64_t first = items_[order_.front()].start, last = items_[order_.back()].start;
+  if (first == last || last - first > kCatchUp || last >= max_len_) return 0;
+  // The calls of a run of `lanes` lanes: a group each, a group wider than
+  // `widest` that many lanes a call.
+  const auto calls_of = [&](std::size_t lanes) {
+    std::size_t calls = 0;
+    for (std::size_t left = lanes; left > 0;) {
+      const std::size_t k = group_size(left, lanes_);
+      calls += k > widest ? k / widest : 1;
+      left -= k;
+    }
+    return calls;
+  };
+  std::size_t early = 0, runs = 0;
+  for (std::size_t at = 0; at < order_.size() && items_[order_[at]].start < last; ++at) {
+    ++early;
+    if (items_[order_[at + 1]].start != items_[order_[at]].start) runs += calls_of(at + 1);
+  }
+  return early < runs ? early : 0;
+}
+
+void Schedule::begin_at(std::uint64_t bar) {
+  for (LaneShape& a : items_) a.start = std::max(a.start, bar);
+  position_ = bar;
 }
 
 Cut Schedule::whole(std::size_t i) const {

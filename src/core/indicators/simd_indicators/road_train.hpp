@@ -146,8 +146,9 @@ concept KernelFor = requires(const D& d, LaneInputs<K> in, LaneOutputs<K> out, L
 
 // A driver whose kernel advances each lane pair on its own (everything it
 // keeps is per lane, nothing is shared across the group) says so with
-// `static constexpr bool by_pairs = true;`: the mover then hands it every
-// group a pair at a time, so only its one- and two-lane kernels exist. That
+// `static constexpr bool by_pairs = true;`: the mover then hands it the
+// pairs the runs would form, each once over the bars its lanes share
+// (PrimeMover::pairs), so only its one- and two-lane kernels exist. That
 // halves the machine code of a batch form without changing a bit.
 template <class D>
 concept ByPairs = requires { requires D::by_pairs; };
@@ -217,6 +218,21 @@ class Schedule {
   // Lane i's windows over every run left, as the runs would cut them one
   // after another (before the first run).
   Cut whole(std::size_t i) const;
+  // Lane i's windows over its next `len` bars, its positions moved past
+  // them: the cut of each run it takes part in, or of several such runs at
+  // once.
+  Cut take(std::size_t i, std::uint64_t len);
+  // How many lanes, the first in scheduling order, start before the last
+  // start and go alone up to it in fewer kernel calls than the runs between
+  // their starts would make (groups of at most `widest` lanes a call), where
+  // the last start is at most kCatchUp bars after the first; else 0.
+  static constexpr std::uint64_t kCatchUp = 64;
+  std::size_t early(std::size_t widest) const;
+  // The runs from `bar` on, every lane that starts before it taken up to it
+  // (take) by the caller.
+  void begin_at(std::uint64_t bar);
+  // The bar after the last (every lane's series end there).
+  std::uint64_t end() const { return max_len_; }
   std::uint64_t position() const { return position_; }
 
   // The largest power of two that fits into `remaining` and is at most `lanes`.
@@ -300,10 +316,15 @@ class PrimeMover {
         return std::move(*this).into_results();
       }
     }
-    for (;;) {
-      const RunType run = next();
-      if (run.empty()) break;
-      for (const TrailerType& group : run) dispatch(driver, group);
+    if constexpr (ByPairs<D>) {
+      pairs(driver);
+    } else {
+      catch_up(driver);
+      for (;;) {
+        const RunType run = next();
+        if (run.empty()) break;
+        for (const TrailerType& group : run) dispatch(driver, group);
+      }
     }
     return std::move(*this).into_results();
   }
@@ -374,6 +395,57 @@ class PrimeMover {
     group.params[lane] = a.params;
   }
 
+  // The runs pair lanes 2m and 2m + 1 of the scheduling order, and run the
+  // first alone until the second starts: a driver by pairs takes each pair
+  // once over its bars together, after its first lane alone over the bars
+  // before. Lanes of distinct starts (option sets of distinct periods, a
+  // bar apart) would otherwise set every pair's loop up again at every
+  // start, where the separate calls set each lane's up once.
+  template <class D>
+  void pairs(const D& driver) {
+    if (assets_.empty()) return;
+    const std::vector<std::size_t>& order = schedule_.order();
+    const std::uint64_t end = schedule_.end();
+    TrailerType group;
+    for (std::size_t at = 0; at < order.size(); at += 2) {
+      const std::size_t first = order[at];
+      const bool two = at + 1 < order.size();
+      const std::uint64_t from = schedule_.shape(first).start;
+      const std::uint64_t joined = two ? schedule_.shape(order[at + 1]).start : end;
+      if (joined > from) {
+        group.lanes = 1;
+        view(schedule_.take(first, joined - from), group, 0);
+        call<1>(driver, group);
+      }
+      if (two && end > joined) {
+        group.lanes = 2;
+        view(schedule_.take(first, end - joined), group, 0);
+        view(schedule_.take(order[at + 1], end - joined), group, 1);
+        call<2>(driver, group);
+      }
+    }
+  }
+  // Lanes that start a few bars apart (option sets of periods 7 .. 22)
+  // would have a run each before the last starts, every run calling the
+  // kernel once per group of its lanes: where fewer calls take them, each
+  // such lane goes alone up to the last start, and the runs begin there
+  // (Schedule::early).
+  template <class D>
+  void catch_up(const D& driver) {
+    if (assets_.empty()) return;
+    const std::size_t early = schedule_.early(std::min(N, kWidest<P>));
+    if (early == 0) return;
+    const std::vector<std::size_t>& order = schedule_.order();
+    const std::uint64_t last = schedule_.shape(order.back()).start;
+    TrailerType group;
+    group.lanes = 1;
+    for (std::size_t at = 0; at < early; ++at) {
+      const std::size_t i = order[at];
+      view(schedule_.take(i, last - schedule_.shape(i).start), group, 0);
+      call<1>(driver, group);
+    }
+    schedule_.begin_at(last);
+  }
   template <std::size_t K, class D>
   static void call(const D& driver, const TrailerType& g, std::size_t first = 0) {
     driver.template next_run<K>(LaneInputs<K>(g.inputs.data() + first, K), LaneOutputs<K>(g.outputs.data() + first, K),
@@ -383,34 +455,26 @@ class PrimeMover {
 
   template <class D>
   static void dispatch(const D& driver, const TrailerType& g) {
-    if constexpr (ByPairs<D>) {
-      if (g.lanes == 1) return call<1>(driver, g);
-      if (g.lanes % 2 == 0 && g.lanes <= N) {
-        for (std::size_t first = 0; first < g.lanes; first += 2) call<2>(driver, g, first);
-        return;
-      }
-    } else {
-      // Groups wider than the widest kernel go that many lanes at a time.
-      constexpr std::size_t W = std::min(N, kWidest<P>);
-      if (g.lanes > W && g.lanes <= N) {
-        for (std::size_t first = 0; first < g.lanes; first += W) call<W>(driver, g, first);
-        return;
-      }
-      switch (g.lanes) {
-        case 1: return call<1>(driver, g);
-        case 2: return call<2>(driver, g);
-        case 4:
-          if constexpr (W >= 4) return call<4>(driver, g);
-          break;
-        case 8:
-          if constexpr (W >= 8) return call<8>(driver, g);
-          break;
-        case 16:
-          if constexpr (W >= 16) return call<16>(driver, g);
-          break;
-        default:
-          break;
-      }
+    // Groups wider than the widest kernel go that many lanes at a time.
+    constexpr std::size_t W = std::min(N, kWidest<P>);
+    if (g.lanes > W && g.lanes <= N) {
+      for (std::size_t first = 0; first < g.lanes; first += W) call<W>(driver, g, first);
+      return;
+    }
+    switch (g.lanes) {
+      case 1: return call<1>(driver, g);
+      case 2: return call<2>(driver, g);
+      case 4:
+        if constexpr (W >= 4) return call<4>(driver, g);
+        break;
+      case 8:
+        if constexpr (W >= 8) return call<8>(driver, g);
+        break;
+      case 16:
+        if constexpr (W >= 16) return call<16>(driver, g);
+        break;
+      default:
+        break;
     }
     ORVIK_ASSERT(false, "lane group of an impossible size");
   }

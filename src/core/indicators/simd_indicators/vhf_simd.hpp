@@ -14,9 +14,11 @@
 // one-series calculation bit for bit.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <tuple>
@@ -272,6 +274,28 @@ inline bool sums_stay_numbers(const double* x, std::size_t count, std::uint64_t 
   return within;
 }
 
+inline bool same_watch(const window_watch::Watch& a, const window_watch::Watch& b) {
+  return std::bit_cast<std::uint64_t>(a.peak) == std::bit_cast<std::uint64_t>(b.peak) && a.quiet == b.quiet &&
+         a.since.bars == b.since.bars;
+}
+
+// For each lane with a bar the walk left undecided (undecided[j], its
+// first, below the piece's end), the first earlier lane alike(e, j) that is
+// its own twin, else the lane itself.
+template <std::size_t K, class Alike>
+std::array<std::size_t, K> twins(const std::array<std::ptrdiff_t, K>& undecided, std::ptrdiff_t end, Alike&& alike) {
+  std::array<std::size_t, K> twin;
+  for (std::size_t j = 0; j < K; ++j) {
+    twin[j] = j;
+    for (std::size_t e = 0; e < j && undecided[j] < end; ++e)
+      if (twin[e] == e && undecided[e] == undecided[j] && alike(e, j)) {
+        twin[j] = e;
+        break;
+      }
+  }
+  return twin;
+}
+
 inline constexpr auto lane_step = [](auto& r, const auto& x) {
   using T = std::remove_cvref_t<decltype(x[0])>;
   r.sum = indicators::vhf::advance_sum(r.sum, x[0], x[1], x[2] - x[3]);
@@ -311,11 +335,32 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     // are settled (a window that did not move, mostly: bars without a
     // trade); elsewhere the piece runs again on the one-series path, which
     // lets the window decide.
+    const std::ptrdiff_t bars = static_cast<std::ptrdiff_t>(n);
+    std::array<std::ptrdiff_t, K> undecided;
+    for (std::size_t j = 0; j < K; ++j) undecided[j] = missing_bars::next_nan(lines[j][0] + c0, 0, bars);
+    // Lanes of one period (option sets that differ elsewhere, or repeat)
+    // walk the same piece from the same start: such a lane is settled as
+    // the first of them was, its cells and sum those (settling reads only
+    // the series, the rows and the walk's cells, all of them alike).
+    const std::array<std::size_t, K> twin = twins<K>(undecided, bars, [&](std::size_t e, std::size_t j) {
+      const auto same = [n](const double* a, const double* b) {
+        return a == b || std::memcmp(a, b, n * sizeof(double)) == 0;
+      };
+      return period(e) == period(j) && inputs[e][0].data() == inputs[j][0].data() &&
+             std::bit_cast<std::uint64_t>(start[e]) == std::bit_cast<std::uint64_t>(start[j]) &&
+             same_watch(watches[e], watches[j]) && same(lines[e][0] + c0, lines[j][0] + c0) &&
+             same(sides.high.row(e), sides.high.row(j)) && same(sides.low.row(e), sides.low.row(j));
+    });
     for (std::size_t j = 0; j < K; ++j) {
       double* const out = lines[j][0] + c0;
-      const std::ptrdiff_t bars = static_cast<std::ptrdiff_t>(n);
-      std::ptrdiff_t b = missing_bars::next_nan(out, 0, bars);
+      std::ptrdiff_t b = undecided[j];
       if (b == bars) continue;
+      if (const std::size_t e = twin[j]; e != j) {
+        std::memcpy(out, lines[e][0] + c0, n * sizeof(double));
+        states[j]->sum = states[e]->sum;
+        states[j]->watch = states[e]->watch;
+        continue;
+      }
       const std::size_t p = period(j);
       const double* const x = inputs[j][0].data() + c0 + p + 1;
       if (std::isfinite(start[j]) && sums_stay_numbers(x - p - 1, n + p + 1, p)) {
