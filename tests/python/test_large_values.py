@@ -350,7 +350,9 @@ def test_every_path_takes_its_sums_afresh_at_the_same_bars(name):
 # bars on either side of the lanes' stretches (1,024 bars from the run's
 # first) and of the 64 bars between the places they run again from, one at
 # the bar after which every window is taken afresh for the drift (4,095), in
-# one lane, both lanes of a pair or a lane of each. Each lane as the
+# one lane, both lanes of a pair or a lane of each, and at the run's last
+# bars, which the lanes' loops take fewer than four at a time (a value
+# their scale missed there leaves each lane's watch apart from the call's). Each lane as the
 # one-series call gives it (bit for bit where lanes round as it does), and
 # its state as that call leaves it. A window of 10 values leaves a large
 # value at bar b of the series after the run's bar b.
@@ -368,6 +370,8 @@ STRETCH_CASES = {
     "a lane of each pair": {1: [1500], 2: [1100]},
     "twice in a stretch": {3: [1090, 1900]},
     "every lane": {0: [300], 1: [1200], 2: [2100], 3: [2900]},
+    "the run's last four bars": {0: [4999], 1: [4998], 2: [4997], 3: [4996]},
+    "the run's last bar in every lane": {0: [4999], 1: [4999], 2: [4999], 3: [4999]},
 }
 STRETCH_NAMES = ("sma", "smaenvelope", "dpo", "wma", "bbands", "stddev", "linreg", "tsf", "fosc", "trima")
 
