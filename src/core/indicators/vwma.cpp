@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "common.hpp"
 #include "numeric/lanes.hpp"
@@ -162,6 +163,80 @@ template <class Span>
 }
 
 
+// A chunk's bars through its events in one call: on a series without a
+// trade for a while a window is taken afresh every few bars, and an
+// out-of-line call for each stretch between them and one for each fresh
+// bar, the sums going through memory from call to call, cost more than the
+// bars. The same calls of plain and careful as the chunk's bars one by one
+// make, in the same order, so every bar rounds as there.
+template <class S, class Plain, class Careful>
+[[gnu::noinline, gnu::flatten]] S event_bars(Plain plain, Careful careful, S s, const window_watch::Chunk c,
+                                             std::span<const window_watch::Event> events) {
+  constexpr bool stretch = std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>;
+  const auto every = [&](S x, std::size_t from, std::size_t to, unsigned mask) __attribute__((always_inline)) {
+    if constexpr (stretch) {
+      return careful(x, from, to, mask);
+    } else {
+      for (std::size_t t = from; t < to; ++t) x = careful(x, t, mask);
+      return x;
+    }
+  };
+  std::size_t t = c.from;
+  unsigned e = c.every;
+  for (const window_watch::Event& ev : events) {
+    if (ev.bar > t) s = e != 0 ? every(s, t, ev.bar, e) : plain(s, t, ev.bar);
+    e = ev.every;
+    t = ev.bar;
+    if (ev.fresh != 0) {
+      s = every(s, t, t + 1, e | ev.fresh);
+      ++t;
+    }
+  }
+  if (c.to > t) s = e != 0 ? every(s, t, c.to, e) : plain(s, t, c.to);
+  return s;
+}
+
+// window_watch::run<N, Order::after> over per-window magnitudes, but for a
+// chunk run again through its events, which goes to event_bars in one call.
+template <std::size_t N, class S, class Magnitude, class Plain, class Careful>
+S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
+        std::size_t n, const Magnitude& magnitude, const Plain& plain, const Careful& careful) {
+  window_watch::Chunks chunks(n);
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (chunks.add(*watches[K], spans[K], window_watch::detail::source_for(std::get<K>(magnitude))), ...);
+  }(std::make_index_sequence<N>{});
+  constexpr bool stretch = std::is_invocable_r_v<S, const Careful&, S, std::size_t, std::size_t, unsigned>;
+  struct Loop {
+    Plain p;
+    Careful q;
+    S operator()(S x, std::size_t from, std::size_t to) const {
+      return window_watch::detail::plain_stretch(p, x, from, to);
+    }
+    S operator()(S x, std::size_t from, std::size_t to, window_watch::Seen& seen) const
+      requires std::is_invocable_r_v<S, const Plain&, S, std::size_t, std::size_t, window_watch::Seen&>
+    {
+      return window_watch::detail::plain_stretch(p, x, from, to, seen);
+    }
+    S operator()(S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) const {
+      return event_bars(p, q, x, chunk, events);
+    }
+  };
+  constexpr bool finds_every =
+      std::is_invocable_r_v<S, const Careful&, S, std::size_t, std::size_t, unsigned, window_watch::Seen&>;
+  const auto every = [&]<class... Found>(S x, std::size_t from, std::size_t to, unsigned mask, Found&... seen) {
+    if constexpr (finds_every) return window_watch::detail::every_stretch(careful, x, from, to, mask, 0u, seen...);
+    else return window_watch::detail::every_stretch(careful, x, from, to, mask, 0u);
+  };
+  const auto fresh = [&](S x, std::size_t t, unsigned mask) {
+    return window_watch::detail::every_stretch(careful, x, t, t, 0u, mask);
+  };
+  static_cast<void>(stretch);
+  s = window_watch::drive(chunks, s, Loop{plain, careful}, every, fresh);
+  for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
+  return s;
+}
+
+
 }  // namespace
 
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
@@ -266,10 +341,9 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   // The sum takes in the products, the volume sum the volumes.
   const auto product = [](const auto& x) { return numeric::abs(x[0] * x[1]); };
   const auto magnitude = std::tuple{window_watch::of(product, close_in, volume_in), window_watch::Values{volume_in}};
-  const v2d r = window_watch::run<2, window_watch::Order::after>(v2d{state.sum, state.vol_sum},
-                                     std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
-                                     std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain,
-                                     careful);
+  const v2d r = ruled<2>(v2d{state.sum, state.vol_sum},
+                         std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
+                         std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain, careful);
   state.sum = r[0];
   state.vol_sum = r[1];
 }
@@ -344,7 +418,7 @@ void run_pair(std::array<Series, 2> lanes) {
       first, window_watch::Values{volume_in[0]}, one_series ? first : second, window_watch::Values{volume_in[1]}};
   State& a = lanes[0].state;
   State& b = lanes[1].state;
-  const Pair r = window_watch::run<4, window_watch::Order::after>(
+  const Pair r = ruled<4>(
       Pair{{v2d{a.sum, a.vol_sum}, v2d{b.sum, b.vol_sum}}},
       std::array<window_watch::Watch*, 4>{&a.watches[0], &a.watches[1], &b.watches[0], &b.watches[1]},
       std::array<std::uint64_t, 4>{period[0], period[0], period[1], period[1]}, lanes[0].out.size(), magnitude, plain,
