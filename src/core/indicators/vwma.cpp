@@ -167,20 +167,13 @@ template <class Span>
 // trade for a while a window is taken afresh every few bars, and an
 // out-of-line call for each stretch between them and one for each fresh
 // bar, the sums going through memory from call to call, cost more than the
-// bars. The same calls of plain and careful as the chunk's bars one by one
-// make, in the same order, so every bar rounds as there.
-template <class S, class Plain, class Careful>
-[[gnu::noinline, gnu::flatten]] S event_bars(Plain plain, Careful careful, S s, const window_watch::Chunk c,
+// bars. The same bars as the chunk's calls one by one make, in the same
+// order, so every bar rounds as there: plain(s, from, to), bar(s, t, mask)
+// a fresh bar, every(s, from, to, mask) a stretch with windows summed
+// afresh at every bar (short windows, left out of line: compiled once).
+template <class S, class Plain, class Bar, class Every>
+[[gnu::noinline, gnu::flatten]] S event_bars(Plain plain, Bar bar, Every every, S s, const window_watch::Chunk c,
                                              std::span<const window_watch::Event> events) {
-  constexpr bool stretch = std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>;
-  const auto every = [&](S x, std::size_t from, std::size_t to, unsigned mask) __attribute__((always_inline)) {
-    if constexpr (stretch) {
-      return careful(x, from, to, mask);
-    } else {
-      for (std::size_t t = from; t < to; ++t) x = careful(x, t, mask);
-      return x;
-    }
-  };
   std::size_t t = c.from;
   unsigned e = c.every;
   for (const window_watch::Event& ev : events) {
@@ -188,7 +181,7 @@ template <class S, class Plain, class Careful>
     e = ev.every;
     t = ev.bar;
     if (ev.fresh != 0) {
-      s = every(s, t, t + 1, e | ev.fresh);
+      s = e != 0 ? every(s, t, t + 1, e | ev.fresh) : bar(s, t, ev.fresh);
       ++t;
     }
   }
@@ -198,17 +191,17 @@ template <class S, class Plain, class Careful>
 
 // window_watch::run<N, Order::after> over per-window magnitudes, but for a
 // chunk run again through its events, which goes to event_bars in one call.
-template <std::size_t N, class S, class Magnitude, class Plain, class Careful>
+template <std::size_t N, class S, class Magnitude, class Plain, class Careful, class Bar>
 S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
-        std::size_t n, const Magnitude& magnitude, const Plain& plain, const Careful& careful) {
+        std::size_t n, const Magnitude& magnitude, const Plain& plain, const Careful& careful, const Bar& bar) {
   window_watch::Chunks chunks(n);
   [&]<std::size_t... K>(std::index_sequence<K...>) {
     (chunks.add(*watches[K], spans[K], window_watch::detail::source_for(std::get<K>(magnitude))), ...);
   }(std::make_index_sequence<N>{});
-  constexpr bool stretch = std::is_invocable_r_v<S, const Careful&, S, std::size_t, std::size_t, unsigned>;
   struct Loop {
     Plain p;
     Careful q;
+    Bar b;
     S operator()(S x, std::size_t from, std::size_t to) const {
       return window_watch::detail::plain_stretch(p, x, from, to);
     }
@@ -218,7 +211,10 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
       return window_watch::detail::plain_stretch(p, x, from, to, seen);
     }
     S operator()(S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) const {
-      return event_bars(p, q, x, chunk, events);
+      const auto every = [this](S y, std::size_t from, std::size_t to, unsigned mask) {
+        return window_watch::detail::every_stretch(q, y, from, to, mask, 0u);
+      };
+      return event_bars(p, b, every, x, chunk, events);
     }
   };
   constexpr bool finds_every =
@@ -230,8 +226,7 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
   const auto fresh = [&](S x, std::size_t t, unsigned mask) {
     return window_watch::detail::every_stretch(careful, x, t, t, 0u, mask);
   };
-  static_cast<void>(stretch);
-  s = window_watch::drive(chunks, s, Loop{plain, careful}, every, fresh);
+  s = window_watch::drive(chunks, s, Loop{plain, careful, bar}, every, fresh);
   for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
   return s;
 }
@@ -341,9 +336,20 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   // The sum takes in the products, the volume sum the volumes.
   const auto product = [](const auto& x) { return numeric::abs(x[0] * x[1]); };
   const auto magnitude = std::tuple{window_watch::of(product, close_in, volume_in), window_watch::Values{volume_in}};
+  // A bar after which windows longer than kShort are taken afresh, as
+  // careful runs it: the rest of careful, the stretches of short windows,
+  // stays out of the chunks' event loop.
+  const auto bar = [=](v2d p, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+    if (period <= window_watch::kShort) return window_watch::detail::every_stretch(careful, p, t, t, 0u, fresh);
+    Sums s{p[0], p[1]};
+    move(s, close_in[t], volume_in[t], c[t], v[t]);
+    refreshed(s, c + t + 1, v + t + 1, period, fresh);
+    o[t] = average(s);
+    return v2d{s.sum, s.vol_sum};
+  };
   const v2d r = ruled<2>(v2d{state.sum, state.vol_sum},
                          std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
-                         std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain, careful);
+                         std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain, careful, bar);
   state.sum = r[0];
   state.vol_sum = r[1];
 }
@@ -422,7 +428,7 @@ void run_pair(std::array<Series, 2> lanes) {
       Pair{{v2d{a.sum, a.vol_sum}, v2d{b.sum, b.vol_sum}}},
       std::array<window_watch::Watch*, 4>{&a.watches[0], &a.watches[1], &b.watches[0], &b.watches[1]},
       std::array<std::uint64_t, 4>{period[0], period[0], period[1], period[1]}, lanes[0].out.size(), magnitude, plain,
-      careful);
+      careful, careful);
   a.sum = r.s[0][0];
   a.vol_sum = r.s[0][1];
   b.sum = r.s[1][0];
