@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <tuple>
-#include <utility>
 
 #include "common.hpp"
 #include "numeric/lanes.hpp"
@@ -189,46 +188,16 @@ template <class S, class Plain, class Bar, class Every>
   return s;
 }
 
-// window_watch::run<N, Order::after> over per-window magnitudes, but for a
-// chunk run again through its events, which goes to event_bars in one call.
-template <std::size_t N, class S, class Magnitude, class Plain, class Careful, class Bar>
-S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
-        std::size_t n, const Magnitude& magnitude, const Plain& plain, const Careful& careful, const Bar& bar) {
-  window_watch::Chunks chunks(n);
-  [&]<std::size_t... K>(std::index_sequence<K...>) {
-    (chunks.add(*watches[K], spans[K], window_watch::detail::source_for(std::get<K>(magnitude))), ...);
-  }(std::make_index_sequence<N>{});
-  struct Loop {
-    Plain p;
-    Careful q;
-    Bar b;
-    S operator()(S x, std::size_t from, std::size_t to) const {
-      return window_watch::detail::plain_stretch(p, x, from, to);
-    }
-    S operator()(S x, std::size_t from, std::size_t to, window_watch::Seen& seen) const
-      requires std::is_invocable_r_v<S, const Plain&, S, std::size_t, std::size_t, window_watch::Seen&>
-    {
-      return window_watch::detail::plain_stretch(p, x, from, to, seen);
-    }
-    S operator()(S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) const {
-      const auto every = [this](S y, std::size_t from, std::size_t to, unsigned mask) {
-        return window_watch::detail::every_stretch(q, y, from, to, mask, 0u);
-      };
-      return event_bars(p, b, every, x, chunk, events);
-    }
+// What window_watch::run hands a chunk run again through its events:
+// event_bars, in one call.
+template <class S, class Plain, class Careful, class Bar>
+auto through_events(const Plain& plain, const Careful& careful, const Bar& bar) {
+  return [plain, careful, bar](S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) {
+    const auto every = [&careful](S y, std::size_t from, std::size_t to, unsigned mask) {
+      return window_watch::detail::every_stretch(careful, y, from, to, mask, 0u);
+    };
+    return event_bars(plain, bar, every, x, chunk, events);
   };
-  constexpr bool finds_every =
-      std::is_invocable_r_v<S, const Careful&, S, std::size_t, std::size_t, unsigned, window_watch::Seen&>;
-  const auto every = [&]<class... Found>(S x, std::size_t from, std::size_t to, unsigned mask, Found&... seen) {
-    if constexpr (finds_every) return window_watch::detail::every_stretch(careful, x, from, to, mask, 0u, seen...);
-    else return window_watch::detail::every_stretch(careful, x, from, to, mask, 0u);
-  };
-  const auto fresh = [&](S x, std::size_t t, unsigned mask) {
-    return window_watch::detail::every_stretch(careful, x, t, t, 0u, mask);
-  };
-  s = window_watch::drive(chunks, s, Loop{plain, careful, bar}, every, fresh);
-  for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
-  return s;
 }
 
 
@@ -347,9 +316,10 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
     o[t] = average(s);
     return v2d{s.sum, s.vol_sum};
   };
-  const v2d r = ruled<2>(v2d{state.sum, state.vol_sum},
-                         std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
-                         std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain, careful, bar);
+  const v2d r = window_watch::run<2, window_watch::Order::after>(
+      v2d{state.sum, state.vol_sum}, std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
+      std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain, careful,
+      through_events<v2d>(plain, careful, bar));
   state.sum = r[0];
   state.vol_sum = r[1];
 }
@@ -424,11 +394,11 @@ void run_pair(std::array<Series, 2> lanes) {
       first, window_watch::Values{volume_in[0]}, one_series ? first : second, window_watch::Values{volume_in[1]}};
   State& a = lanes[0].state;
   State& b = lanes[1].state;
-  const Pair r = ruled<4>(
+  const Pair r = window_watch::run<4, window_watch::Order::after>(
       Pair{{v2d{a.sum, a.vol_sum}, v2d{b.sum, b.vol_sum}}},
       std::array<window_watch::Watch*, 4>{&a.watches[0], &a.watches[1], &b.watches[0], &b.watches[1]},
       std::array<std::uint64_t, 4>{period[0], period[0], period[1], period[1]}, lanes[0].out.size(), magnitude, plain,
-      careful, careful);
+      careful, through_events<Pair>(plain, careful, careful));
   a.sum = r.s[0][0];
   a.vol_sum = r.s[0][1];
   b.sum = r.s[1][0];

@@ -1393,27 +1393,52 @@ struct Window {
   double operator()(std::int64_t i) const { return static_cast<double>(magnitude(K, i)); }
 };
 
+// A loop without a loop of a chunk's events of its own: `run` takes a
+// chunk run again through its events as the stretches and fresh bars
+// between them, each its own out-of-line call.
+struct ByStretches {};
+
+// A loop's stretches, and a chunk run again through its events in one call.
+template <class S, class Slide, class Through>
+struct SlidesAndEvents {
+  const Slide& slide;
+  const Through& through;
+  template <class... Found>
+  S operator()(S x, std::size_t from, std::size_t to, Found&... seen) const {
+    return slide(x, from, to, seen...);
+  }
+  S operator()(S x, const Chunk& c, std::span<const Event> events) const { return through(x, c, events); }
+};
+
 // The loop's chunks as the decisions hand them out, the bars of a chunk
-// whose bars do not all slide as its own out-of-line calls; each window's
-// watch after the run.
-template <std::size_t N, class S, class Plain, class Careful>
-S chunks_of(Chunks& chunks, S s, const std::array<Watch*, N>& watches, Plain& plain, Careful& careful) {
+// whose bars do not all slide as its own out-of-line calls, or, where the
+// loop has one, through(s, chunk, events) in one call; each window's watch
+// after the run.
+template <std::size_t N, class S, class Plain, class Careful, class Through = ByStretches>
+S chunks_of(Chunks& chunks, S s, const std::array<Watch*, N>& watches, Plain& plain, Careful& careful,
+            const Through& through = {}) {
   // A loop that finds its windows' scales as it runs (a last argument Seen&
   // to plain, or to careful's stretch form) is handed one where the
   // decisions come after it.
   constexpr bool finds = std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t, Seen&>;
   constexpr bool finds_every = std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned, Seen&>;
-  s = drive<TakesAllAfresh<Careful>>(
-      chunks, s,
-      [&]<class... Found>(S x, std::size_t from, std::size_t to, Found&... seen) {
-        if constexpr (finds) return plain_stretch(plain, x, from, to, seen...);
-        else return plain_stretch(plain, x, from, to);
-      },
-      [&]<class... Found>(S x, std::size_t from, std::size_t to, unsigned every, Found&... seen) {
-        if constexpr (finds_every) return every_stretch(careful, x, from, to, every, 0u, seen...);
-        else return every_stretch(careful, x, from, to, every, 0u);
-      },
-      [&](S x, std::size_t t, unsigned fresh) { return every_stretch(careful, x, t, t, 0u, fresh); });
+  const auto slide = [&]<class... Found>(S x, std::size_t from, std::size_t to, Found&... seen) {
+    if constexpr (finds) return plain_stretch(plain, x, from, to, seen...);
+    else return plain_stretch(plain, x, from, to);
+  };
+  const auto every_afresh = [&]<class... Found>(S x, std::size_t from, std::size_t to, unsigned every, Found&... seen) {
+    if constexpr (finds_every) return every_stretch(careful, x, from, to, every, 0u, seen...);
+    else return every_stretch(careful, x, from, to, every, 0u);
+  };
+  const auto bar_afresh = [&](S x, std::size_t t, unsigned fresh) {
+    return every_stretch(careful, x, t, t, 0u, fresh);
+  };
+  if constexpr (std::is_same_v<Through, ByStretches>) {
+    s = drive<TakesAllAfresh<Careful>>(chunks, s, slide, every_afresh, bar_afresh);
+  } else {
+    s = drive<TakesAllAfresh<Careful>>(chunks, s, SlidesAndEvents<S, decltype(slide), Through>{slide, through},
+                                       every_afresh, bar_afresh);
+  }
   for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
   return s;
 }
@@ -1484,14 +1509,20 @@ consteval bool per_window() {
 // and what it carries).
 enum class Order { ahead, after };
 
-template <std::size_t N, Order O = Order::ahead, class S, class Magnitude, class Plain, class Careful>
+// N windows; `through`, where the loop has a loop of a chunk's events of
+// its own (through(s, chunk, events): the chunk's bars as its stretches and
+// fresh bars would run them, in one call), takes each chunk run again.
+template <std::size_t N, Order O = Order::ahead, class S, class Magnitude, class Plain, class Careful,
+          class Through = detail::ByStretches>
   requires(std::is_invocable_r_v<double, const Magnitude&, std::size_t, std::int64_t> ||
            detail::per_window<Magnitude, N>()) &&
           std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t> &&
           (std::is_invocable_r_v<S, Careful&, S, std::size_t, unsigned> ||
-           std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>)
+           std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>) &&
+          (std::is_same_v<Through, detail::ByStretches> ||
+           std::is_invocable_r_v<S, const Through&, S, const Chunk&, std::span<const Event>>)
 S run(S s, const std::array<Watch*, N>& watches, const std::array<std::uint64_t, N>& spans, std::size_t n,
-      const Magnitude& magnitude, Plain&& plain, Careful&& careful) {
+      const Magnitude& magnitude, Plain&& plain, Careful&& careful, const Through& through = {}) {
   static_assert(N >= 1 && N <= Chunks::kMost);
   Chunks chunks(n, O == Order::ahead);
   if constexpr (detail::per_window<Magnitude, N>()) {
@@ -1501,14 +1532,14 @@ S run(S s, const std::array<Watch*, N>& watches, const std::array<std::uint64_t,
       const Kept kept{detail::Held<std::remove_cvref_t<std::tuple_element_t<K, Magnitude>>>::of(
           std::get<K>(magnitude))...};
       (chunks.add(*watches[K], spans[K], detail::source_for(std::get<K>(kept))), ...);
-      return detail::chunks_of(chunks, s, watches, plain, careful);
+      return detail::chunks_of(chunks, s, watches, plain, careful, through);
     }(std::make_index_sequence<N>{});
   } else {
     return [&]<std::size_t... K>(std::index_sequence<K...>) {
       const std::tuple<Calls<detail::Window<Magnitude, K>>...> windows{
           Calls<detail::Window<Magnitude, K>>{{magnitude}}...};
       (chunks.add(*watches[K], spans[K], source_of(std::get<K>(windows))), ...);
-      return detail::chunks_of(chunks, s, watches, plain, careful);
+      return detail::chunks_of(chunks, s, watches, plain, careful, through);
     }(std::make_index_sequence<N>{});
   }
 }
