@@ -140,6 +140,15 @@ struct Sizes {
             const Quad size = numeric::abs(entering);
             small |= std::uint64_t{window_watch::detail::four_bits(size < lows)} << k;
             under = under & (size <= tops);
+            // Each four's test made where its sizes are formed: left to the
+            // compiler, the tests of a block waited for its end, its sixteen
+            // sizes went to the stack, and the sum's chain then passed
+            // through memory.
+#ifdef __AVX__
+            asm("" : "+x"(under.v));
+#else
+            for (auto& pair : under.p) asm("" : "+x"(pair));
+#endif
           }
           marking = marking && window_watch::detail::four_bits(under) == 15u;
           if (marking) found->add(small);
