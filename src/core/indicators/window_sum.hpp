@@ -12,6 +12,7 @@
 
 #include "indicators/sma.hpp"
 #include "indicators/window_watch.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::window_sum {
 
@@ -48,6 +49,27 @@ template <class Term, class Put>
   // the decisions ask for it (window_watch::Seen): the terms are the
   // window's magnitudes.
   const auto plain = [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+    if constexpr (sizeof...(Seen) != 0 && requires { term.values; }) {
+      // Terms that lie in a series have their scale found four at a time,
+      // one load and three operations for four bars: found a term at a time
+      // (four operations each), the loop's bars, which wait on the sum's
+      // additions, had the scale's operations beside them at the limit of
+      // what a core issues.
+      window_watch::Scaling scaling;
+      const double* const entering = term.values + p;
+      std::size_t j = from;
+      for (; j + 4 <= to; j += 4) {
+        scaling.add(numeric::abs(numeric::Quad::load(entering + j)));
+#pragma GCC unroll 4
+        for (std::size_t b = 0; b < 4; ++b) put(j + b, sma::step(s, entering[j + b], term(j + b), multiplier));
+      }
+      for (; j < to; ++j) {
+        scaling.add(std::fabs(entering[j]));
+        put(j, sma::step(s, entering[j], term(j), multiplier));
+      }
+      (seen.set(0, scaling.scale()), ...);
+      return s;
+    }
     [[maybe_unused]] window_watch::PairScaling scaling;
     for (std::size_t j = from; j < to; ++j) {
       const double entering = term(p + j);
