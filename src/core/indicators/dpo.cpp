@@ -1,5 +1,7 @@
 #include "indicators/dpo.hpp"
 
+#include <type_traits>
+
 #include "common.hpp"
 #include "indicators/window_series.hpp"
 #include "indicators/window_sum.hpp"
@@ -21,12 +23,16 @@ namespace {
   const window_sum::Series term{w};
   if (sma.empty())
     return window_sum::run(sum, multiplier, period, out.size(), watch, term,
-                           [o, lagged](std::size_t j, double average) { o[j] = lagged[j] - average; });
+                           [o, lagged](std::size_t j, const auto& average) {
+                             using T = std::remove_cvref_t<decltype(average)>;
+                             window_sum::store(o + j, window_sum::load<T>(lagged + j) - average);
+                           });
   double* const a = sma.data();
   return window_sum::run(sum, multiplier, period, out.size(), watch, term,
-                         [o, a, lagged](std::size_t j, double average) {
-                           o[j] = lagged[j] - average;
-                           a[j] = average;
+                         [o, a, lagged](std::size_t j, const auto& average) {
+                           using T = std::remove_cvref_t<decltype(average)>;
+                           window_sum::store(o + j, window_sum::load<T>(lagged + j) - average);
+                           window_sum::store(a + j, average);
                          });
 }
 

@@ -39,7 +39,7 @@ namespace {
   double* const o = out.data();
   return window_sum::run(
       sum, multiplier, p, out.size(), watch, window_sum::Series{v},
-      [o](std::size_t j, double mean) { o[j] = mean; });
+      [o](std::size_t j, const auto& mean) { window_sum::store(o + j, mean); });
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "indicators/smaenvelope.hpp"
 
+#include <array>
+#include <type_traits>
+
 #include "indicators/window_series.hpp"
 #include "indicators/window_sum.hpp"
 #include "numeric/lanes.hpp"
@@ -31,11 +34,12 @@ namespace {
   const double factor = m.second;
   return window_sum::run(
       sum, m.first, p, out[0].size(), watch, window_sum::Series{x},
-      [lower, middle, upper, factor](std::size_t j, double mean) {
-        const std::array<double, 3> v = bands(mean, factor);
-        lower[j] = v[0];
-        middle[j] = v[1];
-        upper[j] = v[2];
+      [lower, middle, upper, factor](std::size_t j, const auto& mean) {
+        using T = std::remove_cvref_t<decltype(mean)>;
+        const std::array<T, 3> v = bands(mean, window_sum::splat<T>(factor));
+        window_sum::store(lower + j, v[0]);
+        window_sum::store(middle + j, v[1]);
+        window_sum::store(upper + j, v[2]);
       });
 }
 

@@ -6,9 +6,11 @@
 // 0.0, oldest first), where a term far larger than the rest has left it
 // (window_watch.hpp). Included by the cores' .cpp files only: its loop is
 // instantiated where the indicator's arithmetic is compiled.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "indicators/sma.hpp"
 #include "indicators/window_watch.hpp"
@@ -31,6 +33,36 @@ template <class Span, class Term, class Put, class... Scaling>
     put(j, multiplier * s);
   }
   return s;
+}
+
+// Four doubles as a Quad, lane b the b-th, built in registers (through
+// memory, the four scalar stores would each wait to be read back as one).
+[[gnu::always_inline]] inline numeric::Quad quad_of(const std::array<double, 4>& x) {
+#ifdef __AVX__
+  return {numeric::v4d{x[0], x[1], x[2], x[3]}};
+#else
+  numeric::Quad q;
+  q.p[0] = numeric::v2d{x[0], x[1]};
+  q.p[1] = numeric::v2d{x[2], x[3]};
+  return q;
+#endif
+}
+
+// A line's cells from `at` on: one value (a double) or four (a Quad), for a
+// put that takes either.
+[[gnu::always_inline]] inline void store(double* at, double v) { *at = v; }
+[[gnu::always_inline]] inline void store(double* at, const numeric::Quad& v) { v.store(at); }
+// x as the put's mean comes: a double, or a Quad of four.
+template <class T>
+[[gnu::always_inline]] inline T splat(double x) {
+  if constexpr (std::is_same_v<T, double>) return x;
+  else return T::splat(x);
+}
+// A series' value at `at`, or four from it, as the put's mean comes.
+template <class T>
+[[gnu::always_inline]] inline T load(const double* at) {
+  if constexpr (std::is_same_v<T, double>) return *at;
+  else return T::load(at);
 }
 
 // Cells [0, n) of a running sum of p terms: term(i) is term i of the series
@@ -60,8 +92,22 @@ template <class Term, class Put>
       std::size_t j = from;
       for (; j + 4 <= to; j += 4) {
         scaling.add(numeric::abs(numeric::Quad::load(entering + j)));
+        if constexpr (std::is_invocable_v<const Put&, std::size_t, const numeric::Quad&>) {
+          // Four bars' sums in a row, then their means and lines four to an
+          // operation (each lane the bar's own operations): a bar at a time,
+          // the lines' stores and their arithmetic bounded a loop whose
+          // chain of sums leaves room for them.
+          std::array<double, 4> sums;
 #pragma GCC unroll 4
-        for (std::size_t b = 0; b < 4; ++b) put(j + b, sma::step(s, entering[j + b], term(j + b), multiplier));
+          for (std::size_t b = 0; b < 4; ++b) {
+            s = (entering[j + b] - term(j + b)) + s;  // sma::step's sum
+            sums[b] = s;
+          }
+          put(j, numeric::Quad::splat(multiplier) * quad_of(sums));
+        } else {
+#pragma GCC unroll 4
+          for (std::size_t b = 0; b < 4; ++b) put(j + b, sma::step(s, entering[j + b], term(j + b), multiplier));
+        }
       }
       for (; j < to; ++j) {
         scaling.add(std::fabs(entering[j]));
