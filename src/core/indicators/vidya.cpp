@@ -384,7 +384,10 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     const auto careful_bars = [&](Carry c, std::size_t from, std::size_t to, unsigned fresh) {
           static_assert(window_watch::kShort == 3);
           const bool both = fresh == 3u && l <= window_watch::kShort;
-          const std::size_t pairs_end = fresh == 1u || both ? from + (to - from) / 2 * 2 : from;
+          // A short window summed afresh at every bar is of at most kShort
+          // values; a longer one taken afresh goes bar by bar.
+          const bool short_every = fresh == 1u && s <= window_watch::kShort;
+          const std::size_t pairs_end = short_every || both ? from + (to - from) / 2 * 2 : from;
           const auto paired = [&]<unsigned Fresh>(const auto s_span, const auto l_span)
                                   __attribute__((always_inline)) {
             c = pass.template operator()<Optional, Fresh>(c.r, c.still, x, out, s_span, l_span, m_s, m_l, alpha,
@@ -396,9 +399,11 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
           if (pairs_end > from)
             numeric::fma_chain::flattened([&] {
               if (!both)
-                window_watch::by_span(s, [&](const auto span) __attribute__((always_inline)) {
-                  paired.template operator()<1u>(span, l);
-                });
+                switch (s) {
+                  case 1: paired.template operator()<1u>(One{}, l); break;
+                  case 2: paired.template operator()<1u>(Two{}, l); break;
+                  default: paired.template operator()<1u>(Three{}, l); break;
+                }
               else if (l == 2) paired.template operator()<3u>(One{}, Two{});
               else if (s == 1) paired.template operator()<3u>(One{}, Three{});
               else paired.template operator()<3u>(Two{}, Three{});
@@ -512,12 +517,12 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
     const auto bar_of = [&](std::size_t t, const T& v) __attribute__((always_inline)) {
       stddev::slide(lo, v, pair(xa[t], xb[t]));
       if (t == next) [[unlikely]] {
-        for (std::size_t g = 0; g < 2; ++g)
-          if ((ahead.at->fresh & (2u << (2 * g))) != 0) {
-            const Sums f = window_sums(window[g] + t + 1, l);
-            lo.sum.p[0][g] = f.sum;
-            lo.sum_sq.p[0][g] = f.sum_sq;
-          }
+        // Both lanes' windows summed at once, each lane rounded as its own.
+        const unsigned f = ahead.at->fresh;
+        const stddev::Sums<T> w = stddev::rounded_sums_over(At{xa + t + 1, xb + t + 1}, l);
+        const auto taken = numeric::lane_pairs::mask<2>((f & 2u) != 0, (f & 8u) != 0);
+        lo.sum = numeric::select(taken, w.sum, lo.sum);
+        lo.sum_sq = numeric::select(taken, w.sum_sq, lo.sum_sq);
         ++ahead.at;
         next = ahead.next();
       }
