@@ -143,7 +143,7 @@ struct Carry {
 // every bar: on a sparse series such a bar comes every few bars, and as a
 // call of its own, the stretch between two of them another, it cost more
 // in calls and in the sums' trips through memory than in arithmetic; the
-// loop takes it among its pairs instead, one fresh sum more.
+// loop of the short window's stretch takes it in its stride instead.
 struct Listed {
   const window_watch::Event* at = nullptr;
   const window_watch::Event* end = nullptr;
@@ -160,13 +160,6 @@ struct Listed {
     return 0u;
   }
 };
-
-// A window's sums taken afresh as the seed takes them, for a loop that takes
-// a listed bar among its pairs.
-[[gnu::always_inline]] inline Sums window_sums(const double* first, std::uint64_t span) {
-  const stddev::State f = stddev::State::rounded_sums({first, span});
-  return {f.sum, f.sum_sq};
-}
 
 // Whether every event of the chunk leaves the windows in `every` summed
 // afresh at every bar, as the chunk starts: then its bars are one stretch
@@ -295,31 +288,42 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
       }
     } else if constexpr (Fresh == 1u) {
       // The short window summed afresh, both bars' sums as one pair; the
-      // long one slides, but after the listed bars, where it is taken afresh
-      // as `careful` takes it.
+      // long one slides. The pairs run up to a listed bar, which goes bar by
+      // bar as `careful` takes it (its long window taken afresh), with the
+      // bar before it where the pairs leave that one over: the pairs
+      // themselves never ask for one.
       std::size_t next = listed.next();
-      const auto long_window = [&](std::size_t t) __attribute__((always_inline)) {
-        stddev::slide(r.long_state, x[l + t], x[t]);
-        if (t == next) [[unlikely]] {
-          r.long_state = window_sums(x + t + 1, l);
+      for (;;) {
+        const std::size_t stop = std::min(next, to);
+        for (; i + 2 <= stop; i += 2) {
+          const double v0 = x[l + i], v1 = x[l + i + 1];
+          const stddev::Sums<Two> sh = stddev::rounded_sums_over(Adjacent{x + l + i - s + 1}, s);
+          stddev::slide(r.long_state, v0, x[i]);
+          const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
+          const bool flat0 = still.next(v0, l);
+          const bool short_flat0 = still.same >= s;
+          stddev::slide(r.long_state, v1, x[i + 1]);
+          const bool flat1 = still.next(v1, l);
+          const bool short_flat1 = still.same >= s;
+          r.short_state.sum = sh.sum[1];
+          r.short_state.sum_sq = sh.sum_sq[1];
+          two_bars(i, sh.sum, sh.sum_sq, pairs::pair<2>(long_sum, r.long_state.sum),
+                   pairs::pair<2>(long_sq, r.long_state.sum_sq), short_flat0, flat0, short_flat1, flat1);
+        }
+        if (i == to) break;
+        // A bar left over before the listed one (or before `to`), then the
+        // listed one.
+        const std::size_t last = std::min(next, to - 1);
+        for (; i <= last; ++i) {
+          const Carry k = careful<Optional>(Carry{r, still}, x, lines, s, l, m_s, m_l, alpha, most, i,
+                                            i == next ? 3u : 1u);
+          r = k.r;
+          still = k.still;
+        }
+        if (last == next) {
           ++listed.at;
           next = listed.next();
         }
-      };
-      for (; i + 2 <= to; i += 2) {
-        const double v0 = x[l + i], v1 = x[l + i + 1];
-        const stddev::Sums<Two> sh = stddev::rounded_sums_over(Adjacent{x + l + i - s + 1}, s);
-        long_window(i);
-        const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
-        const bool flat0 = still.next(v0, l);
-        const bool short_flat0 = still.same >= s;
-        long_window(i + 1);
-        const bool flat1 = still.next(v1, l);
-        const bool short_flat1 = still.same >= s;
-        r.short_state.sum = sh.sum[1];
-        r.short_state.sum_sq = sh.sum_sq[1];
-        two_bars(i, sh.sum, sh.sum_sq, pairs::pair<2>(long_sum, r.long_state.sum),
-                 pairs::pair<2>(long_sq, r.long_state.sum_sq), short_flat0, flat0, short_flat1, flat1);
       }
     } else {
       for (; i + 2 <= to; i += 2) {
@@ -514,9 +518,11 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
     // afresh as `careful` takes it.
     Listed ahead = listed;
     std::size_t next = ahead.next();
-    const auto bar_of = [&](std::size_t t, const T& v) __attribute__((always_inline)) {
+    // Bar t; `listed_bar` where it is the next listed bar (false at the
+    // pairs' bars, which never ask).
+    const auto bar_of = [&](std::size_t t, const T& v, const bool listed_bar) __attribute__((always_inline)) {
       stddev::slide(lo, v, pair(xa[t], xb[t]));
-      if (t == next) [[unlikely]] {
+      if (listed_bar) {
         // Both lanes' windows summed at once, each lane rounded as its own.
         const unsigned f = ahead.at->fresh;
         const stddev::Sums<T> w = stddev::rounded_sums_over(At{xa + t + 1, xb + t + 1}, l);
@@ -546,21 +552,29 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
       const T* w;
       T operator[](std::uint64_t k) const { return w[k]; }
     };
-    std::size_t t = from;
-    for (; t + 2 <= to; t += 2) {
-      constexpr std::uint64_t n = decltype(span)::value;
-      std::array<T, n + 1> w;
-      const At values{xa + l + t + 1 - span, xb + l + t + 1 - span};
-#pragma GCC unroll 4
-      for (std::size_t k = 0; k <= n; ++k) w[k] = values[k];
-      sh = stddev::rounded_sums_over(Run{w.data()}, span);
-      bar_of(t, w[n - 1]);
-      sh = stddev::rounded_sums_over(Run{w.data() + 1}, span);
-      bar_of(t + 1, w[n]);
-    }
-    for (; t < to; ++t) {
+    // One bar alone, its short window's values made pairs for it.
+    const auto one_bar = [&](std::size_t t, const bool listed_bar) __attribute__((always_inline)) {
       sh = stddev::rounded_sums_over(At{xa + l + t + 1 - span, xb + l + t + 1 - span}, span);
-      bar_of(t, pair(xa[l + t], xb[l + t]));
+      bar_of(t, pair(xa[l + t], xb[l + t]), listed_bar);
+    };
+    std::size_t t = from;
+    for (;;) {
+      const std::size_t stop = std::min(next, to);
+      for (; t + 2 <= stop; t += 2) {
+        constexpr std::uint64_t n = decltype(span)::value;
+        std::array<T, n + 1> w;
+        const At values{xa + l + t + 1 - span, xb + l + t + 1 - span};
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k <= n; ++k) w[k] = values[k];
+        sh = stddev::rounded_sums_over(Run{w.data()}, span);
+        bar_of(t, w[n - 1], false);
+        sh = stddev::rounded_sums_over(Run{w.data() + 1}, span);
+        bar_of(t + 1, w[n], false);
+      }
+      if (t == to) break;
+      // A bar left over before the listed one, or the listed one.
+      one_bar(t, t == next);
+      ++t;
     }
     for (std::size_t g = 0; g < 2; ++g) {
       Running& r = c.lane[g].r;
