@@ -270,6 +270,59 @@ SHORT_GROUPS = [("ef", p, None) for p in (1.0, 2.0, 3.0)] + [
     ("kama", p, flags) for p in (1.0, 2.0, 3.0) for flags in (None, [True], [False])]
 
 
+def sparse_trades(n, every, seed):
+    """A price traded every `every`-th bar and ticks of a thousandth of a
+    unit between: the long window forgets each trade once it has left, its
+    sums taken afresh every few bars beside a short window summed afresh at
+    every bar, and the ticks keep a slid sum's residue in the bits."""
+    rng = np.random.default_rng(seed)
+    x = 1e-3 * (1.0 + rng.uniform(0.0, 1.0, n))
+    trades = x[::every].size
+    x[::every] = 100.0 * np.exp(np.cumsum(rng.normal(0.0, 0.01, trades)))
+    return x
+
+
+# (every, short, long): the long window taken afresh at bars of either
+# place in the pairs the loops run together, beside a short window summed
+# afresh at every bar; a short window of four, which slides, beside it.
+SPARSE_CASES = [(7, 2.0, 6.0), (7, 1.0, 5.0), (5, 2.0, 4.0), (11, 3.0, 10.0), (9, 3.0, 4.0), (11, 4.0, 9.0)]
+
+
+@pytest.mark.parametrize("every, short, long", SPARSE_CASES)
+def test_vidya_long_window_taken_afresh_every_few_bars_on_every_path(every, short, long):
+    # The one call against the same bars streamed in pieces of changing
+    # length (which move the fresh bars within the pairs and onto a piece's
+    # last bar), asset lanes in pairs, and option lanes of one set side by
+    # side: every line and the state bit for bit.
+    m, n = ind.vidya, 2500
+    opts, flags = [short, long, 0.3], [True] * 4
+    x, other = sparse_trades(n, every, 1), sparse_trades(n - 9, every, 2)
+    whole, state = m.indicator([x], opts, flags)
+    head = 40
+    outs, streamed = m.indicator([x[:head]], opts, flags)
+    pieces = [list(o) for o in outs]
+    pos, sizes = head, itertools.cycle([1, 2, 3, 5, 8, 13, 1024, 7])
+    while pos < n:
+        size = next(sizes)
+        for acc, o in zip(pieces, streamed.batch_indicator([x[pos:pos + size]], flags)):
+            acc.extend(o)
+        pos += size
+    cut = x[: n - 3]
+    assets, asset_states = m.simd_by_assets([[other], [x], [cut], [other[::-1].copy()]], opts, flags)
+    sets, set_states = m.simd_by_options([x], [opts, [2.0, 9.0, 0.5], opts, [4.0, 9.0, 0.3]], flags)
+    forms = [("streamed", pieces, streamed), ("asset lane in a pair", assets[1], asset_states[1]),
+             ("option lane 0", sets[0], set_states[0]), ("option lane 2", sets[2], set_states[2])]
+    for form, lines, s in forms:
+        for k, (got, want) in enumerate(zip(lines, whole)):
+            assert np.array_equal(np.asarray(got).view(np.uint64), want.view(np.uint64)), f"{form}, line {k}"
+        assert s.__getstate__() == state.__getstate__(), f"{form}'s state"
+    # A lane's own length: the pair beside it ends three bars later.
+    shorter, cut_state = m.indicator([cut], opts, flags)
+    for k, (got, want) in enumerate(zip(assets[2], shorter)):
+        assert np.array_equal(got.view(np.uint64), want.view(np.uint64)), f"shorter asset lane, line {k}"
+    assert asset_states[2].__getstate__() == cut_state.__getstate__()
+
+
 @pytest.mark.parametrize("name, period, flags", SHORT_GROUPS)
 def test_short_window_groups_give_the_one_series_bits(name, period, flags):
     m = getattr(ind, name)

@@ -138,6 +138,39 @@ struct Carry {
   stillness::Count still;
 };
 
+// The bars of a chunk's events after which the windows in `bits` take their
+// sums afresh, in order, for a loop that sums another window afresh at
+// every bar: on a sparse series such a bar comes every few bars, and as a
+// call of its own, the stretch between two of them another, it cost more
+// in calls and in the sums' trips through memory than in arithmetic; the
+// loop of the short window's stretch takes it in its stride instead.
+struct Listed {
+  const window_watch::Event* at = nullptr;
+  const window_watch::Event* end = nullptr;
+  unsigned bits = 0;
+  // The next such bar, SIZE_MAX after the last.
+  std::size_t next() {
+    while (at != end && (at->fresh & bits) == 0) ++at;
+    return at == end ? std::numeric_limits<std::size_t>::max() : at->bar;
+  }
+  // The windows in `bits` taken afresh after bar t, from the newest event.
+  unsigned at_bar(std::size_t t) const {
+    for (const window_watch::Event* e = end; e != at && e[-1].bar >= t;)
+      if ((--e)->bar == t) return e->fresh & bits;
+    return 0u;
+  }
+};
+
+// Whether every event of the chunk leaves the windows in `every` summed
+// afresh at every bar, as the chunk starts: then its bars are one stretch
+// of those, the others' fresh bars listed among them.
+inline bool one_every(const window_watch::Chunk& c, std::span<const window_watch::Event> events, unsigned every) {
+  if (c.every != every) return false;
+  for (const window_watch::Event& e : events)
+    if (e.every != every) return false;
+  return true;
+}
+
 // Bar i, the windows in `fresh` (bit 0 the short one, bit 1 the long one)
 // taken afresh after it.
 template <bool Optional>
@@ -193,7 +226,10 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
                                                       const Lines& lines, const auto s, const auto l,
                                                       const double m_s, const double m_l, const double alpha,
                                                       const double most, const std::size_t from,
-                                                      const std::size_t to) {
+                                                      const std::size_t to, Listed listed) {
+    // Only a stretch that sums the short window afresh takes listed bars.
+    static_assert(Fresh == 1u || Fresh == 0u || Fresh == 3u);
+    if constexpr (Fresh != 1u) (void)listed;
     double* const vidya = lines[0].data();
     double* const short_mean = lines[1].empty() ? nullptr : lines[1].data();
     double* const long_mean = lines[2].empty() ? nullptr : lines[2].data();
@@ -252,21 +288,42 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
       }
     } else if constexpr (Fresh == 1u) {
       // The short window summed afresh, both bars' sums as one pair; the
-      // long one slides.
-      for (; i + 2 <= to; i += 2) {
-        const double v0 = x[l + i], v1 = x[l + i + 1];
-        const stddev::Sums<Two> sh = stddev::rounded_sums_over(Adjacent{x + l + i - s + 1}, s);
-        stddev::slide(r.long_state, v0, x[i]);
-        const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
-        const bool flat0 = still.next(v0, l);
-        const bool short_flat0 = still.same >= s;
-        stddev::slide(r.long_state, v1, x[i + 1]);
-        const bool flat1 = still.next(v1, l);
-        const bool short_flat1 = still.same >= s;
-        r.short_state.sum = sh.sum[1];
-        r.short_state.sum_sq = sh.sum_sq[1];
-        two_bars(i, sh.sum, sh.sum_sq, pairs::pair<2>(long_sum, r.long_state.sum),
-                 pairs::pair<2>(long_sq, r.long_state.sum_sq), short_flat0, flat0, short_flat1, flat1);
+      // long one slides. The pairs run up to a listed bar, which goes bar by
+      // bar as `careful` takes it (its long window taken afresh), with the
+      // bar before it where the pairs leave that one over: the pairs
+      // themselves never ask for one.
+      std::size_t next = listed.next();
+      for (;;) {
+        const std::size_t stop = std::min(next, to);
+        for (; i + 2 <= stop; i += 2) {
+          const double v0 = x[l + i], v1 = x[l + i + 1];
+          const stddev::Sums<Two> sh = stddev::rounded_sums_over(Adjacent{x + l + i - s + 1}, s);
+          stddev::slide(r.long_state, v0, x[i]);
+          const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
+          const bool flat0 = still.next(v0, l);
+          const bool short_flat0 = still.same >= s;
+          stddev::slide(r.long_state, v1, x[i + 1]);
+          const bool flat1 = still.next(v1, l);
+          const bool short_flat1 = still.same >= s;
+          r.short_state.sum = sh.sum[1];
+          r.short_state.sum_sq = sh.sum_sq[1];
+          two_bars(i, sh.sum, sh.sum_sq, pairs::pair<2>(long_sum, r.long_state.sum),
+                   pairs::pair<2>(long_sq, r.long_state.sum_sq), short_flat0, flat0, short_flat1, flat1);
+        }
+        if (i == to) break;
+        // A bar left over before the listed one (or before `to`), then the
+        // listed one.
+        const std::size_t last = std::min(next, to - 1);
+        for (; i <= last; ++i) {
+          const Carry k = careful<Optional>(Carry{r, still}, x, lines, s, l, m_s, m_l, alpha, most, i,
+                                            i == next ? 3u : 1u);
+          r = k.r;
+          still = k.still;
+        }
+        if (last == next) {
+          ++listed.at;
+          next = listed.next();
+        }
       }
     } else {
       for (; i + 2 <= to; i += 2) {
@@ -309,17 +366,18 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
   const bool optional = !out[1].empty() || !out[2].empty() || !out[3].empty() || !out[4].empty();
   const auto lines = [&]<bool Optional>() {
     std::array<window_watch::Watch, 2> watches = {st.short_state.watch, st.long_state.watch};
-    const Carry c = window_watch::run<2>(
-        Carry{Running::of(st), stillness::Count::of(window.first(l))}, {&watches[0], &watches[1]}, {s, l}, bars,
-        std::array<window_watch::Values, 2>{{{x + l}, {x + l}}},
-        [&](Carry c, std::size_t from, std::size_t to) {
+    // Set by `through` for a chunk run as one stretch of short windows
+    // summed afresh: the bars after which the long one is.
+    Listed listed;
+    const auto plain = [&](Carry c, std::size_t from, std::size_t to) {
           // The plain stretches are a function of their own, compiled once:
           // they choose their instructions themselves.
           numeric::fma_chain::flattened([&] {
-            c = pass.template operator()<Optional, 0u>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most, from, to);
+            c = pass.template operator()<Optional, 0u>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most, from, to,
+                                                       Listed{});
           });
           return c;
-        },
+        };
         // Bars taking some windows afresh, a stretch at a time. A window of
         // three or fewer values is summed afresh at every bar: those bars in
         // pairs, as the plain pass takes them, so that their roots and
@@ -327,14 +385,17 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
         // stretches are, choosing their instructions themselves. Where both
         // windows are that short, both spans are constants: one of the
         // three pairs 1 <= s < l <= 3.
-        [&](Carry c, std::size_t from, std::size_t to, unsigned fresh) {
+    const auto careful_bars = [&](Carry c, std::size_t from, std::size_t to, unsigned fresh) {
           static_assert(window_watch::kShort == 3);
           const bool both = fresh == 3u && l <= window_watch::kShort;
-          const std::size_t pairs_end = fresh == 1u || both ? from + (to - from) / 2 * 2 : from;
+          // A short window summed afresh at every bar is of at most kShort
+          // values; a longer one taken afresh goes bar by bar.
+          const bool short_every = fresh == 1u && s <= window_watch::kShort;
+          const std::size_t pairs_end = short_every || both ? from + (to - from) / 2 * 2 : from;
           const auto paired = [&]<unsigned Fresh>(const auto s_span, const auto l_span)
                                   __attribute__((always_inline)) {
             c = pass.template operator()<Optional, Fresh>(c.r, c.still, x, out, s_span, l_span, m_s, m_l, alpha,
-                                                          most, from, pairs_end);
+                                                          most, from, pairs_end, listed);
           };
           using One = std::integral_constant<std::uint64_t, 1>;
           using Two = std::integral_constant<std::uint64_t, 2>;
@@ -342,9 +403,11 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
           if (pairs_end > from)
             numeric::fma_chain::flattened([&] {
               if (!both)
-                window_watch::by_span(s, [&](const auto span) __attribute__((always_inline)) {
-                  paired.template operator()<1u>(span, l);
-                });
+                switch (s) {
+                  case 1: paired.template operator()<1u>(One{}, l); break;
+                  case 2: paired.template operator()<1u>(Two{}, l); break;
+                  default: paired.template operator()<1u>(Three{}, l); break;
+                }
               else if (l == 2) paired.template operator()<3u>(One{}, Two{});
               else if (s == 1) paired.template operator()<3u>(One{}, Three{});
               else paired.template operator()<3u>(Two{}, Three{});
@@ -352,7 +415,37 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
           for (std::size_t i = pairs_end; i < to; ++i)
             c = careful<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
           return c;
-        });
+        };
+    // A chunk run again through its events: where the short window is
+    // summed afresh at every bar throughout and the long one is longer, its
+    // bars as one such stretch, the long window's fresh bars listed; else
+    // the stretches and fresh bars one call each, as the run makes them.
+    const auto through = [&](Carry c, const window_watch::Chunk& chunk,
+                             std::span<const window_watch::Event> events) {
+      if (l > window_watch::kShort && one_every(chunk, events, 1u)) {
+        // Its pairs, then an odd last bar as a fresh bar of its own.
+        const std::size_t even = chunk.from + (chunk.to - chunk.from) / 2 * 2;
+        listed = {events.data(), events.data() + events.size(), 2u};
+        c = window_watch::detail::every_stretch(careful_bars, c, chunk.from, even, 1u, 0u);
+        const unsigned last = listed.at_bar(even);
+        listed = {};
+        if (even < chunk.to) c = window_watch::detail::every_stretch(careful_bars, c, even, even, 0u, 1u | last);
+        return c;
+      }
+      const auto slide = [&](Carry y, std::size_t from, std::size_t to) {
+        return window_watch::detail::plain_stretch(plain, y, from, to);
+      };
+      const auto every = [&](Carry y, std::size_t from, std::size_t to, unsigned mask) {
+        return window_watch::detail::every_stretch(careful_bars, y, from, to, mask, 0u);
+      };
+      const auto fresh = [&](Carry y, std::size_t t, unsigned mask) {
+        return window_watch::detail::every_stretch(careful_bars, y, t, t, 0u, mask);
+      };
+      return window_watch::events_from(c, chunk.from, chunk, events, slide, every, fresh);
+    };
+    const Carry c = window_watch::run<2>(
+        Carry{Running::of(st), stillness::Count::of(window.first(l))}, {&watches[0], &watches[1]}, {s, l}, bars,
+        std::array<window_watch::Values, 2>{{{x + l}, {x + l}}}, plain, careful_bars, through);
     st.short_state = {c.r.short_state.sum, c.r.short_state.sum_sq, watches[0]};
     st.long_state = {c.r.long_state.sum, c.r.long_state.sum_sq, watches[1]};
     st.prev_vidya = c.r.prev_vidya;
@@ -376,6 +469,9 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
   };
   const double most = ratio_bound(s, l);
   const double *const xa = window[0], *const xb = window[1];
+  // Set by `through` for a chunk run as one stretch of short windows summed
+  // afresh: the bars after which a long one is.
+  Listed listed;
   // Bars [from, to) lane by lane as the one-series run takes a bar that
   // takes windows afresh, lane g's windows in bits 2g (the short one) and
   // 2g + 1 of `mask`.
@@ -418,8 +514,24 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
       for (std::size_t k = 0; k < 5; ++k) line[g][k] = out[g][k].empty() ? nullptr : out[g][k].data();
     stddev::Sums<T> sh{T::zero(), T::zero()};
     // Bar t from its short window's sums, v the value it takes in.
-    const auto bar_of = [&](std::size_t t, const T& v) __attribute__((always_inline)) {
+    // The listed bars (through), after which a lane's long window is taken
+    // afresh as `careful` takes it.
+    Listed ahead = listed;
+    std::size_t next = ahead.next();
+    // Bar t; `listed_bar` where it is the next listed bar (false at the
+    // pairs' bars, which never ask).
+    const auto bar_of = [&](std::size_t t, const T& v, const bool listed_bar) __attribute__((always_inline)) {
       stddev::slide(lo, v, pair(xa[t], xb[t]));
+      if (listed_bar) {
+        // Both lanes' windows summed at once, each lane rounded as its own.
+        const unsigned f = ahead.at->fresh;
+        const stddev::Sums<T> w = stddev::rounded_sums_over(At{xa + t + 1, xb + t + 1}, l);
+        const auto taken = numeric::lane_pairs::mask<2>((f & 2u) != 0, (f & 8u) != 0);
+        lo.sum = numeric::select(taken, w.sum, lo.sum);
+        lo.sum_sq = numeric::select(taken, w.sum_sq, lo.sum_sq);
+        ++ahead.at;
+        next = ahead.next();
+      }
       const auto flat = still.next(v, long_count);
       const auto short_flat = still.same >= short_count;
       const stddev::Moments<T> a = stddev::variance_of(sh.sum, sh.sum_sq, ms);
@@ -440,21 +552,29 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
       const T* w;
       T operator[](std::uint64_t k) const { return w[k]; }
     };
-    std::size_t t = from;
-    for (; t + 2 <= to; t += 2) {
-      constexpr std::uint64_t n = decltype(span)::value;
-      std::array<T, n + 1> w;
-      const At values{xa + l + t + 1 - span, xb + l + t + 1 - span};
-#pragma GCC unroll 4
-      for (std::size_t k = 0; k <= n; ++k) w[k] = values[k];
-      sh = stddev::rounded_sums_over(Run{w.data()}, span);
-      bar_of(t, w[n - 1]);
-      sh = stddev::rounded_sums_over(Run{w.data() + 1}, span);
-      bar_of(t + 1, w[n]);
-    }
-    for (; t < to; ++t) {
+    // One bar alone, its short window's values made pairs for it.
+    const auto one_bar = [&](std::size_t t, const bool listed_bar) __attribute__((always_inline)) {
       sh = stddev::rounded_sums_over(At{xa + l + t + 1 - span, xb + l + t + 1 - span}, span);
-      bar_of(t, pair(xa[l + t], xb[l + t]));
+      bar_of(t, pair(xa[l + t], xb[l + t]), listed_bar);
+    };
+    std::size_t t = from;
+    for (;;) {
+      const std::size_t stop = std::min(next, to);
+      for (; t + 2 <= stop; t += 2) {
+        constexpr std::uint64_t n = decltype(span)::value;
+        std::array<T, n + 1> w;
+        const At values{xa + l + t + 1 - span, xb + l + t + 1 - span};
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k <= n; ++k) w[k] = values[k];
+        sh = stddev::rounded_sums_over(Run{w.data()}, span);
+        bar_of(t, w[n - 1], false);
+        sh = stddev::rounded_sums_over(Run{w.data() + 1}, span);
+        bar_of(t + 1, w[n], false);
+      }
+      if (t == to) break;
+      // A bar left over before the listed one, or the listed one.
+      one_bar(t, t == next);
+      ++t;
     }
     for (std::size_t g = 0; g < 2; ++g) {
       Running& r = c.lane[g].r;
@@ -474,25 +594,46 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
   // Each chunk decided before the pair runs it (Order::ahead): decided
   // after, over lanes of two series of 2,000 bars, the pair cost 1.08 of
   // each lane alone, decided before 0.93.
+  const auto plain = [&](Two c, std::size_t from, std::size_t to) { return apart(c, from, to, 0u); };
+  const auto careful_bars = [&](Two c, std::size_t from, std::size_t to, unsigned mask) {
+    static_assert(window_watch::kShort == 3);
+    if (mask != 0b0101u) return apart(c, from, to, mask);
+    Two r;
+    numeric::fma_chain::flattened([&] {
+      switch (s) {
+        case 1: r = paired(c, from, to, std::integral_constant<std::uint64_t, 1>{}); break;
+        case 2: r = paired(c, from, to, std::integral_constant<std::uint64_t, 2>{}); break;
+        default: r = paired(c, from, to, std::integral_constant<std::uint64_t, 3>{}); break;
+      }
+    });
+    return r;
+  };
+  // A chunk run again through its events: where both short windows are
+  // summed afresh at every bar throughout, its bars as one such stretch,
+  // the long windows' fresh bars listed; else as the run makes them.
+  const auto through = [&](Two c, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) {
+    if (one_every(chunk, events, 0b0101u)) {
+      listed = {events.data(), events.data() + events.size(), 0b1010u};
+      c = window_watch::detail::every_stretch(careful_bars, c, chunk.from, chunk.to, 0b0101u, 0u);
+      listed = {};
+      return c;
+    }
+    const auto slide = [&](Two y, std::size_t from, std::size_t to) {
+      return window_watch::detail::plain_stretch(plain, y, from, to);
+    };
+    const auto every = [&](Two y, std::size_t from, std::size_t to, unsigned mask) {
+      return window_watch::detail::every_stretch(careful_bars, y, from, to, mask, 0u);
+    };
+    const auto fresh = [&](Two y, std::size_t t, unsigned mask) {
+      return window_watch::detail::every_stretch(careful_bars, y, t, t, 0u, mask);
+    };
+    return window_watch::events_from(c, chunk.from, chunk, events, slide, every, fresh);
+  };
   const Two c = window_watch::run<4>(
       Two{{Carry{Running::of(*st[0]), stillness::Count::of({xa, l})},
            Carry{Running::of(*st[1]), stillness::Count::of({xb, l})}}},
       {&watches[0], &watches[1], &watches[2], &watches[3]}, {s, l, s, l}, bars,
-      std::array<window_watch::Values, 4>{{{xa + l}, {xa + l}, {xb + l}, {xb + l}}},
-      [&](Two c, std::size_t from, std::size_t to) { return apart(c, from, to, 0u); },
-      [&](Two c, std::size_t from, std::size_t to, unsigned mask) {
-        static_assert(window_watch::kShort == 3);
-        if (mask != 0b0101u) return apart(c, from, to, mask);
-        Two r;
-        numeric::fma_chain::flattened([&] {
-          switch (s) {
-            case 1: r = paired(c, from, to, std::integral_constant<std::uint64_t, 1>{}); break;
-            case 2: r = paired(c, from, to, std::integral_constant<std::uint64_t, 2>{}); break;
-            default: r = paired(c, from, to, std::integral_constant<std::uint64_t, 3>{}); break;
-          }
-        });
-        return r;
-      });
+      std::array<window_watch::Values, 4>{{{xa + l}, {xa + l}, {xb + l}, {xb + l}}}, plain, careful_bars, through);
   for (std::size_t g = 0; g < 2; ++g) {
     st[g]->short_state = {c.lane[g].r.short_state.sum, c.lane[g].r.short_state.sum_sq, watches[2 * g]};
     st[g]->long_state = {c.lane[g].r.long_state.sum, c.lane[g].r.long_state.sum_sq, watches[2 * g + 1]};
