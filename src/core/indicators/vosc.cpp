@@ -270,13 +270,22 @@ template <std::uint64_t Span, bool Lines>
   double* const long_out = w.long_out;
   const double inv_short = w.inv_short, inv_long = w.inv_long;
   const std::uint64_t long_count = w.long_count;
-  double short_sum = s.short_sum, long_sum = s.long_sum;
+  // Only the long sum is carried from bar to bar: the short one of a bar is
+  // its window's, which no bar before it changes. Carried beside the long
+  // one, the pair went into one vector on the stack at each stretch's end,
+  // and the next stretch waited on that store to read its long sum. The
+  // short averages are formed in the loop of the long one, which waits on
+  // its chain of additions and has room for them.
+  double long_sum = s.long_sum;
+  const auto short_of = [&](std::size_t b) __attribute__((always_inline)) {
+    return afresh(entering + b + 1 - Span, Span);
+  };
   const auto put = [&](std::size_t b) __attribute__((always_inline)) {
     if constexpr (Lines) {
-      short_out[b] = inv_short * short_sum;
+      short_out[b] = inv_short * short_of(b);
       long_out[b] = inv_long * long_sum;
     } else {
-      const std::array<double, 3> lines = fresh(short_sum, long_sum, inv_short, inv_long);
+      const std::array<double, 3> lines = fresh(short_of(b), long_sum, inv_short, inv_long);
       out[b] = lines[0];
       if (short_out != nullptr) short_out[b] = lines[1];
       if (long_out != nullptr) long_out[b] = lines[2];
@@ -291,19 +300,17 @@ template <std::uint64_t Span, bool Lines>
     while (k < events.size() && (events[k].fresh & 2u) == 0) ++k;
     const std::size_t stop = k < events.size() ? events[k].bar : c.to;
     for (; b < stop; ++b) {
-      short_sum = afresh(entering + b + 1 - Span, Span);
       sma::step(long_sum, entering[b], long_leaving[b], inv_long);
       put(b);
     }
     if (k == events.size()) break;
-    short_sum = afresh(entering + b + 1 - Span, Span);
     long_sum = afresh(long_leaving + b + 1, long_count);
     put(b);
     ++b;
     ++k;
   }
   if constexpr (Lines) quotients(out, short_out, long_out, c.from, c.to);
-  return {short_sum, long_sum};
+  return {c.to > c.from ? short_of(c.to - 1) : s.short_sum, long_sum};
 }
 
 // The walk's bars through the rule of its two windows, which both take in
