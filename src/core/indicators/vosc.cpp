@@ -270,40 +270,106 @@ template <std::uint64_t Span, bool Lines>
   double* const long_out = w.long_out;
   const double inv_short = w.inv_short, inv_long = w.inv_long;
   const std::uint64_t long_count = w.long_count;
-  double short_sum = s.short_sum, long_sum = s.long_sum;
-  const auto put = [&](std::size_t b) __attribute__((always_inline)) {
+  // Only the long sum is carried from bar to bar: the short one of a bar is
+  // its window's, which no bar before it changes. Carried beside the long
+  // one, the pair went into one vector on the stack at each stretch's end,
+  // and the next stretch waited on that store to read its long sum. The
+  // short averages are formed in the loop of the long one, which waits on
+  // its chain of additions and has room for them.
+  const auto short_of = [&](std::size_t b) __attribute__((always_inline)) {
+    return afresh(entering + b + 1 - Span, Span);
+  };
+  const auto put = [&](std::size_t b, double long_sum) __attribute__((always_inline)) {
     if constexpr (Lines) {
-      short_out[b] = inv_short * short_sum;
+      short_out[b] = inv_short * short_of(b);
       long_out[b] = inv_long * long_sum;
     } else {
-      const std::array<double, 3> lines = fresh(short_sum, long_sum, inv_short, inv_long);
+      const std::array<double, 3> lines = fresh(short_of(b), long_sum, inv_short, inv_long);
       out[b] = lines[0];
       if (short_out != nullptr) short_out[b] = lines[1];
       if (long_out != nullptr) long_out[b] = lines[2];
     }
   };
-  // The stretches between the bars that take the long window afresh (the
-  // events naming it, each at a bar of its own, in order), each a loop that
-  // slides it: a test at every bar for the next event cost the sparse
-  // series 7 % of its time.
-  std::size_t b = c.from, k = 0;
-  for (;;) {
-    while (k < events.size() && (events[k].fresh & 2u) == 0) ++k;
-    const std::size_t stop = k < events.size() ? events[k].bar : c.to;
-    for (; b < stop; ++b) {
-      short_sum = afresh(entering + b + 1 - Span, Span);
-      sma::step(long_sum, entering[b], long_leaving[b], inv_long);
-      put(b);
+  // A run of the chunk's bars, [b, to), through its events [k, last), the
+  // long sum slid from `sum` but after the bars of those that name the long
+  // window, where it is taken afresh.
+  struct Chain {
+    std::size_t b, k, last, to;
+    double sum;
+  };
+  // The next bar that takes the long window afresh (the events naming it,
+  // each at a bar of its own, in order), or the run's end.
+  const auto stop_of = [&](Chain& r) __attribute__((always_inline)) {
+    while (r.k < r.last && (events[r.k].fresh & 2u) == 0) ++r.k;
+    return r.k < r.last ? events[r.k].bar : r.to;
+  };
+  const auto slide = [&](std::size_t b, double& sum) __attribute__((always_inline)) {
+    sma::step(sum, entering[b], long_leaving[b], inv_long);
+    put(b, sum);
+  };
+  const auto fresh_bar = [&](Chain& r) __attribute__((always_inline)) {
+    r.sum = afresh(long_leaving + r.b + 1, long_count);
+    put(r.b, r.sum);
+    ++r.b;
+    ++r.k;
+  };
+  // The stretches between those bars, each a loop that slides the long
+  // window: a test at every bar for the next event cost the sparse series
+  // 7 % of its time.
+  const auto alone = [&](Chain& r) __attribute__((always_inline)) {
+    for (;;) {
+      const std::size_t stop = stop_of(r);
+      for (; r.b < stop; ++r.b) slide(r.b, r.sum);
+      if (r.k == r.last) break;
+      fresh_bar(r);
     }
-    if (k == events.size()) break;
-    short_sum = afresh(entering + b + 1 - Span, Span);
-    long_sum = afresh(long_leaving + b + 1, long_count);
-    put(b);
-    ++b;
-    ++k;
+  };
+  Chain whole{c.from, 0, events.size(), c.to, s.long_sum};
+  bool ran = false;
+  if constexpr (Lines) {
+    // Where the long window's events are some sixty bars apart or more,
+    // the chunk's two halves, split at an event near its middle, in one
+    // loop: the second half's sums start from its first bar's fresh one, so
+    // the two chains of additions go side by side, where one alone kept the
+    // loop waiting on each bar's addition. Events a few bars apart end that
+    // loop too often (the sparse series): there one run goes alone.
+    const std::size_t count = events.size();
+    std::size_t m = count / 2;
+    while (m < count && (events[m].fresh & 2u) == 0) ++m;
+    if (count >= 2 && count * 64 <= c.to - c.from && m < count) {
+      Chain first{c.from, 0, m, events[m].bar, s.long_sum};
+      Chain second{events[m].bar, m, count, c.to, 0.0};
+      for (;;) {
+        const std::size_t sa = stop_of(first), sb = stop_of(second);
+        const std::size_t n = std::min(sa - first.b, sb - second.b);
+        for (std::size_t i = 0; i < n; ++i) {
+          slide(first.b + i, first.sum);
+          slide(second.b + i, second.sum);
+        }
+        first.b += n;
+        second.b += n;
+        if (first.b == sa) {
+          if (first.k == first.last) {
+            alone(second);
+            break;
+          }
+          fresh_bar(first);
+        }
+        if (second.b == sb) {
+          if (second.k == second.last) {
+            alone(first);
+            break;
+          }
+          fresh_bar(second);
+        }
+      }
+      whole.sum = second.sum;
+      ran = true;
+    }
   }
+  if (!ran) alone(whole);
   if constexpr (Lines) quotients(out, short_out, long_out, c.from, c.to);
-  return {short_sum, long_sum};
+  return {c.to > c.from ? short_of(c.to - 1) : s.short_sum, whole.sum};
 }
 
 // The walk's bars through the rule of its two windows, which both take in
