@@ -377,16 +377,14 @@ template <bool AnyExtra, bool Forms = false>
 // The same where the median's line holds the 34 medians before the run: the
 // line is the block's medians, which the block's loop forms into it as it
 // reads the bars (block's `Forms`), where each was stored twice (a store of
-// four a round of the pass, and the 34 carried from block to block).
+// four a round of the pass, and the 34 carried from block to block). Held
+// by no buffer, the run is one block: the decisions then keep what they
+// learnt of the series from chunk to chunk, where each block began again
+// with a chunk run before its decisions, which on series whose chunks do
+// not settle (medians near 0, or runs far below the rest) ran twice.
 void run_on_line(const Run& r, v2d multiplier) {
-  v2d sums{r.state->short_sum, r.state->long_sum};
-  for (std::size_t t0 = 0; t0 < r.n; t0 += kLoneBlock) {
-    const std::size_t len = std::min(kLoneBlock, r.n - t0);
-    const double* const high = r.high + t0;
-    const double* const low = r.low + t0;
-    const Lines out = r.lines.from(t0);
-    sums = block<true, true>(sums, multiplier, out.medprice, len, out, r.state->watches, high, low);
-  }
+  const v2d sums = block<true, true>(v2d{r.state->short_sum, r.state->long_sum}, multiplier, r.lines.medprice, r.n,
+                                     r.lines, r.state->watches, r.high, r.low);
   r.state->short_sum = sums[0];
   r.state->long_sum = sums[1];
 }
