@@ -191,10 +191,12 @@ template <class S, class Plain, class Careful>
 // window_watch::run<N, Order::after> runs them, each chunk before its
 // decisions, but for the chunks' events, which go through event_bars.
 // After a chunk that went through its events the next is decided before
-// its loop runs (window_watch::Chunks): ahead(to), to the first bar after the
-// chunk, readies what those decisions read.
+// its loop runs (window_watch::Chunks): ahead readies what those decisions
+// read, from ahead.before(chunk), just before the chunk runs through its
+// events, to ahead.after(chunk).
 struct NothingAhead {
-  void operator()(std::size_t) const {}
+  void before(const window_watch::Chunk&) const {}
+  void after(const window_watch::Chunk&) const {}
 };
 
 // `first` is careful's bar as a chunk's first run takes it (its last, where
@@ -215,8 +217,9 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
       return plain_bars(p, x, from, to, seen);
     }
     S operator()(S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) const {
+      a.before(chunk);
       x = event_bars(p, c, x, chunk, events);
-      a(chunk.to);
+      a.after(chunk);
       return x;
     }
   };
@@ -294,14 +297,51 @@ template <bool AnyExtra, bool Forms = false>
       return m[i];
     }
   };
+  // Where a chunk runs through its events before one decided before its
+  // loop, the loop forms that chunk's medians as it goes, bar i's loop bar
+  // i + shift's up to bar `end`: a pass of their own after the chunk cost a
+  // sixth of a call on such series, its loads and stores apart from those
+  // of a loop that waits on its stores. `shift` 0 where it forms none.
+  struct Next {
+    std::size_t shift = 0;
+    std::size_t end = 0;
+  } next;
+  const Next* const forming = &next;
   const auto plain = [=]<class... Seen>(v2d s, std::size_t from, std::size_t to, Seen&... seen) {
     constexpr bool kForms = Forms && sizeof...(Seen) != 0;
     const auto bar = [&](std::size_t i, double mid) {  // the averages of bar i, short and long
       s = slide(s, v2d{mid, mid}, v2d{short_out[i], long_out[i]});
       return multiplier * s;
     };
+    // Bars i and i + 1's averages, each line's two in one store.
+    const auto put_two = [&](std::size_t i, const v2d& first, const v2d& second) __attribute__((always_inline)) {
+      const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
+      const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
+      store(out.ao + i, short_avg - long_avg);
+      if constexpr (AnyExtra) {
+        if (out.short_sma != nullptr) store(out.short_sma + i, short_avg);
+        if (out.long_sma != nullptr) store(out.long_sma + i, long_avg);
+      }
+    };
     [[maybe_unused]] window_watch::PairScaling scaling;
     std::size_t i = from;
+    if constexpr (Forms && sizeof...(Seen) == 0) {
+      const Next ahead = *forming;
+      if (ahead.shift != 0) {
+        const std::size_t stop = std::max(from, std::min(to, ahead.end > ahead.shift ? ahead.end - ahead.shift : 0));
+        for (; i + 2 <= stop; i += 2) {
+          v2d h, l;
+          std::memcpy(&h, high + i + ahead.shift, sizeof h);
+          std::memcpy(&l, low + i + ahead.shift, sizeof l);
+          store(m + i + ahead.shift, (h + l) * 0.5);  // median_price's expression
+          const v2d first = bar(i, m[i]);
+          const v2d second = bar(i + 1, m[i + 1]);
+          put_two(i, first, second);
+        }
+        // Bar i itself goes with the loop below.
+        if (i < stop) m[i + ahead.shift] = median_price(high[i + ahead.shift], low[i + ahead.shift]);
+      }
+    }
     for (; i + 2 <= to; i += 2) {
       [[maybe_unused]] v2d two;
       if constexpr (kForms) {
@@ -316,13 +356,7 @@ template <bool AnyExtra, bool Forms = false>
       if constexpr (sizeof...(Seen) != 0) scaling.add(two);
       const v2d first = bar(i, kForms ? two[0] : m[i]);
       const v2d second = bar(i + 1, kForms ? two[1] : m[i + 1]);
-      const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
-      const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
-      store(out.ao + i, short_avg - long_avg);
-      if constexpr (AnyExtra) {
-        if (out.short_sma != nullptr) store(out.short_sma + i, short_avg);
-        if (out.long_sma != nullptr) store(out.long_sma + i, long_avg);
-      }
+      put_two(i, first, second);
     }
     if (i < to) {
       const double mid = median(i, std::bool_constant<kForms>{});
@@ -340,6 +374,10 @@ template <bool AnyExtra, bool Forms = false>
   };
   const auto careful_of = [=](auto form) {
     return [=](v2d s, std::size_t i, unsigned due) {
+      if constexpr (Forms && !decltype(form)::value) {
+        if (const Next ahead = *forming; ahead.shift != 0 && i + ahead.shift < ahead.end)
+          m[i + ahead.shift] = median_price(high[i + ahead.shift], low[i + ahead.shift]);
+      }
       const double mid = median(i, form);
       s = slide(s, v2d{mid, mid}, v2d{short_out[i], long_out[i]});
       if ((due & 1u) != 0) s[0] = afresh(m + i + 1 - kShort, kShort);
@@ -356,14 +394,25 @@ template <bool AnyExtra, bool Forms = false>
   const auto careful = careful_of(std::false_type{});
   const window_watch::Source medians = window_watch::Source::of_values(m);
   if constexpr (Forms) {
-    // The next chunk's medians, for its decisions: the loop forms them
-    // again as it runs it.
-    const auto ahead = [=](std::size_t to) {
-      const std::size_t end = std::min(len, to + window_watch::Chunks::kChunk);
-      if (end > to) form_medians(high + to, low + to, end - to, m + to, nullptr);
+    // The next chunk's medians, for its decisions, formed as the chunk
+    // before it runs through its events (Next), the rest after it.
+    struct Ahead {
+      Next* next;
+      double* m;
+      const double* high;
+      const double* low;
+      std::size_t len;
+      void before(const window_watch::Chunk& c) const {
+        *next = {c.to - c.from, std::min(len, c.to + window_watch::Chunks::kChunk)};
+      }
+      void after(const window_watch::Chunk& c) const {
+        const std::size_t end = next->end, from = std::min(end, c.to + next->shift);
+        *next = {};
+        if (end > from) form_medians(high + from, low + from, end - from, m + from, nullptr);
+      }
     };
     return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful,
-                    ahead, careful_of(std::true_type{}));
+                    Ahead{&next, m, high, low, len}, careful_of(std::true_type{}));
   } else {
     return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful);
   }
