@@ -1053,3 +1053,50 @@ def test_a_nan_sum_of_infinities_does_not_stop_short_windows(name, case):
     for k, lane in enumerate(m.simd_by_options(data, sets)[0]):
         p = int(sets[k][0])
         assert_bar_by_bar(lane, short_flow_line(name, data, p), 0.0, f"{name} {case}, option lane {k} (period {p})")
+
+
+# Series on which ao's chunks keep being decided before its loop runs them:
+# returns crossing 0 with exact zeros (medians near 0, far below the peak),
+# and runs each 2048 times below the bar before, whose short window is taken
+# afresh at every bar of the run; one such run across the bar after which
+# the drift takes the sums afresh (4,095 bars after the seed), where a chunk
+# ends early. The whole call with every line forms a chunk's medians as the
+# chunk before it runs; the call without the median's line, the streamed
+# state and an asset lane form them otherwise, and every bar is alike.
+def awkward_ao(kind, n=10_000, seed=3):
+    rng = np.random.default_rng(seed)
+    if kind == "returns with zeros":
+        mid = rng.normal(0.0, 1.0, n)
+        mid[rng.random(n) < 1 / 3] = 0.0
+    else:
+        mid = 100.0 + np.cumsum(rng.normal(0.0, 1.0, n))
+        starts = range(500, n, 1000) if kind == "decaying runs" else [4_100]
+        for start in starts:
+            run = np.arange(start, min(n, start + 30))
+            mid[run] *= 2048.0 ** -np.arange(1, len(run) + 1)
+    spread = np.abs(mid).clip(1e-300) * rng.uniform(0.0, 0.01, n) + rng.uniform(0.0, 0.1, n) * (np.abs(mid) > 1e-3)
+    return [mid + spread, mid - spread]
+
+
+@pytest.mark.parametrize("kind", ["returns with zeros", "decaying runs", "a decaying run at the drift's bar"])
+def test_ao_medians_formed_ahead_of_their_chunk_are_every_path_own(kind):
+    m = ind.ao
+    data = awkward_ao(kind)
+    n = len(data[0])
+    every = [True, True, True]
+    want, state = m.indicator(data, [], every)
+    np.testing.assert_array_equal(want[3], (data[0] + data[1]) * 0.5)
+    assert_bar_by_bar([m.indicator(data, [], None)[0][0]], want[:1], 0.0, f"ao {kind}, the main line alone")
+    first = m.min_data([]) + 1
+    outs, streamed = m.indicator([x[:first] for x in data], [], every)
+    pieces = [list(o) for o in outs]
+    pos, sizes = first, itertools.cycle([1, 2047, 5, 97, 2049, 3, 4])
+    while pos < n:
+        size = next(sizes)
+        for acc, o in zip(pieces, streamed.batch_indicator([x[pos:pos + size] for x in data], every)):
+            acc.extend(o)
+        pos += size
+    assert_bar_by_bar(pieces, want, 0.0, f"ao {kind}, streamed")
+    assert streamed.__getstate__() == state.__getstate__(), f"ao {kind}: the streamed state"
+    lanes = m.simd_by_assets([awkward_ao(kind, n - 777, seed=4), data], [], every)[0]
+    assert_bar_by_bar(lanes[1], want, 0.0, f"ao {kind}, asset lane")
