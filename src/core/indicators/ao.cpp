@@ -123,6 +123,8 @@ struct Run {
 // are decided first): its blocks are twice as long, four chunks.
 constexpr std::size_t kBlock = 2048;
 constexpr std::size_t kLoneBlock = 2 * kBlock;
+constexpr std::size_t kLineBlock = 8 * kBlock;  // see run_on_line
+constexpr std::size_t kChunk = window_watch::Chunks::kChunk;
 
 // The 34 medians before a run, oldest first: ring slot (index + j) mod 34
 // holds the median of bar j − 34.
@@ -193,10 +195,17 @@ template <class S, class Plain, class Careful>
 // After a chunk that went through its events the next is decided before
 // its loop runs (window_watch::Chunks): ahead readies what those decisions
 // read, from ahead.before(chunk), just before the chunk runs through its
-// events, to ahead.after(chunk).
+// events, to ahead.after(chunk). Where ahead.all() every chunk is decided
+// before its loop, and ahead readies the next also around a chunk's plain
+// run (before(from, to), after(from, to)) and after bar t where the drift
+// takes the sums afresh (past(t)).
 struct NothingAhead {
+  bool all() const { return false; }
   void before(const window_watch::Chunk&) const {}
   void after(const window_watch::Chunk&) const {}
+  void before(std::size_t, std::size_t) const {}
+  void after(std::size_t, std::size_t) const {}
+  void past(std::size_t) const {}
 };
 
 // `first` is careful's bar as a chunk's first run takes it (its last, where
@@ -206,13 +215,18 @@ template <std::size_t N, class S, class Plain, class Careful, class Ahead, class
 S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
         const std::array<window_watch::Source, N>& sources, std::size_t len, const Plain& plain,
         const Careful& careful, const Ahead& ahead, const First& first) {
-  window_watch::Chunks chunks(len);
+  window_watch::Chunks chunks(len, ahead.all());
   for (std::size_t k = 0; k < N; ++k) chunks.add(*watches[k], spans[k], sources[k]);
   struct Loop {
     Plain p;
     Careful c;
     Ahead a;
-    S operator()(S x, std::size_t from, std::size_t to) const { return plain_bars(p, x, from, to); }
+    S operator()(S x, std::size_t from, std::size_t to) const {
+      a.before(from, to);
+      x = plain_bars(p, x, from, to);
+      a.after(from, to);
+      return x;
+    }
     S operator()(S x, std::size_t from, std::size_t to, window_watch::Seen& seen) const {
       return plain_bars(p, x, from, to, seen);
     }
@@ -227,7 +241,11 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
     for (std::size_t t = from; t < to; ++t) x = fresh_bar(careful, x, t, mask);
     return x;
   };
-  const auto fresh = [&first](S x, std::size_t t, unsigned mask) { return fresh_bar(first, x, t, mask); };
+  const auto fresh = [&first, &ahead](S x, std::size_t t, unsigned mask) {
+    x = fresh_bar(first, x, t, mask);
+    ahead.past(t);
+    return x;
+  };
   s = window_watch::drive(chunks, s, Loop{plain, careful, ahead}, every, fresh);
   for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
   return s;
@@ -281,7 +299,7 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
 template <bool AnyExtra, bool Forms = false>
 [[gnu::noinline]] v2d block(v2d sums, v2d multiplier, double* m, std::size_t len, const Lines out,
                             window_watch::Watches<2>& watches, const double* high = nullptr,
-                            const double* low = nullptr) {
+                            const double* low = nullptr, bool all = false, std::size_t* through = nullptr) {
   const double* const short_out = m - kShort;
   const double* const long_out = m - kLong;
   // Bar i's median, formed and kept by the loops that form them: a chunk's
@@ -395,24 +413,58 @@ template <bool AnyExtra, bool Forms = false>
   const window_watch::Source medians = window_watch::Source::of_values(m);
   if constexpr (Forms) {
     // The next chunk's medians, for its decisions, formed as the chunk
-    // before it runs through its events (Next), the rest after it.
+    // before it runs through its events (Next), the rest after it; where
+    // every chunk is decided before its loop (`all`), the first chunk's
+    // first, and each next one's as a chunk that settled runs too.
     struct Ahead {
       Next* next;
       double* m;
       const double* high;
       const double* low;
       std::size_t len;
-      void before(const window_watch::Chunk& c) const {
-        *next = {c.to - c.from, std::min(len, c.to + window_watch::Chunks::kChunk)};
+      bool every_chunk;
+      std::size_t* formed;   // the medians are formed below this bar
+      std::size_t* through;  // the chunks run through their events
+      bool all() const { return every_chunk; }
+      void form_to(std::size_t end) const {
+        if (end > *formed) form_medians(high + *formed, low + *formed, end - *formed, m + *formed, nullptr);
+        *formed = std::max(*formed, end);
       }
-      void after(const window_watch::Chunk& c) const {
-        const std::size_t end = next->end, from = std::min(end, c.to + next->shift);
+      // Bars [from, to) form the medians from the first not formed (at
+      // least bar `to`) on, up to bar `end`.
+      void start(std::size_t from, std::size_t to, std::size_t end) const {
+        *next = {std::max(*formed, to) - from, end};
+      }
+      // After them: the rest up to `end` in a pass of its own.
+      void finish(std::size_t to) const {
+        const std::size_t end = next->end;
+        *formed = std::max(*formed, std::min(end, to + next->shift));
         *next = {};
-        if (end > from) form_medians(high + from, low + from, end - from, m + from, nullptr);
+        form_to(end);
+      }
+      void before(const window_watch::Chunk& c) const {
+        ++*through;
+        start(c.from, c.to, std::min(len, c.to + kChunk));
+      }
+      void after(const window_watch::Chunk& c) const { finish(c.to); }
+      // A plain run ends at its chunk's last bar, or the bar before it
+      // where the drift's bar follows: the next chunk's medians up to a bar
+      // past either.
+      void before(std::size_t from, std::size_t to) const {
+        if (every_chunk) start(from, to, std::min(len, to + 1 + kChunk));
+      }
+      void after(std::size_t, std::size_t to) const {
+        if (every_chunk) finish(to);
+      }
+      void past(std::size_t t) const {
+        if (every_chunk) form_to(std::min(len, t + 1 + kChunk));
       }
     };
+    std::size_t formed = 0;
+    const Ahead ahead{&next, m, high, low, len, all, &formed, through};
+    if (all) ahead.form_to(std::min(len, kChunk));
     return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful,
-                    Ahead{&next, m, high, low, len}, careful_of(std::true_type{}));
+                    ahead, careful_of(std::true_type{}));
   } else {
     return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful);
   }
@@ -427,13 +479,29 @@ template <bool AnyExtra, bool Forms = false>
 // line is the block's medians, which the block's loop forms into it as it
 // reads the bars (block's `Forms`), where each was stored twice (a store of
 // four a round of the pass, and the 34 carried from block to block). Held
-// by no buffer, the run is one block: the decisions then keep what they
+// by no buffer, the run is one block (two where long: below): the decisions then keep what they
 // learnt of the series from chunk to chunk, where each block began again
 // with a chunk run before its decisions, which on series whose chunks do
 // not settle (medians near 0, or runs far below the rest) ran twice.
+//
+// A run longer than kLineBlock goes in two blocks: where most chunks of the
+// first ran through their events, every chunk of the rest is decided before
+// its loop. Such a series keeps having chunks that do not settle at once,
+// and one decided before its loop that turns out to settle hands the next
+// to its loop first, which on medians near 0 then mostly ran it again: a
+// tenth of the call. Where few did, the rest runs each chunk first, as a
+// walk gains by.
 void run_on_line(const Run& r, v2d multiplier) {
-  const v2d sums = block<true, true>(v2d{r.state->short_sum, r.state->long_sum}, multiplier, r.lines.medprice, r.n,
-                                     r.lines, r.state->watches, r.high, r.low);
+  v2d sums{r.state->short_sum, r.state->long_sum};
+  bool all = false;
+  for (std::size_t t0 = 0; t0 < r.n;) {
+    const std::size_t len = t0 == 0 ? std::min(kLineBlock, r.n) : r.n - t0;
+    std::size_t through = 0;
+    sums = block<true, true>(sums, multiplier, r.lines.medprice + t0, len, r.lines.from(t0), r.state->watches,
+                             r.high + t0, r.low + t0, all, &through);
+    all = 2 * through >= (len + kChunk - 1) / kChunk;
+    t0 += len;
+  }
   r.state->short_sum = sums[0];
   r.state->long_sum = sums[1];
 }
