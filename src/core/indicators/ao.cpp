@@ -426,7 +426,7 @@ template <bool AnyExtra, bool Forms = false>
       std::size_t* formed;   // the medians are formed below this bar
       std::size_t* through;  // the chunks run through their events
       bool all() const { return every_chunk; }
-      void form_to(std::size_t end) const {
+      [[gnu::noinline]] void form_to(std::size_t end) const {
         if (end > *formed) form_medians(high + *formed, low + *formed, end - *formed, m + *formed, nullptr);
         *formed = std::max(*formed, end);
       }
@@ -479,10 +479,11 @@ template <bool AnyExtra, bool Forms = false>
 // line is the block's medians, which the block's loop forms into it as it
 // reads the bars (block's `Forms`), where each was stored twice (a store of
 // four a round of the pass, and the 34 carried from block to block). Held
-// by no buffer, the run is one block (two where long: below): the decisions then keep what they
-// learnt of the series from chunk to chunk, where each block began again
-// with a chunk run before its decisions, which on series whose chunks do
-// not settle (medians near 0, or runs far below the rest) ran twice.
+// by no buffer, the run is one block (two where long: below): the
+// decisions then keep what they learnt of the series from chunk to chunk,
+// where each block began again with a chunk run before its decisions,
+// which on series whose chunks do not settle (medians near 0, or runs far
+// below the rest) ran twice.
 //
 // A run longer than kLineBlock goes in two blocks: where most chunks of the
 // first ran through their events, every chunk of the rest is decided before
@@ -529,103 +530,6 @@ void run(const Run& r, v2d multiplier) {
   }
   r.state->short_sum = sums[0];
   r.state->long_sum = sums[1];
-}
-
-// One block of two series side by side: pair i of `m` holds both medians of
-// bar i, with the 34 pairs before them below it; lane j of each sum belongs
-// to series j, and watches_a and watches_b are the series' watches, which
-// read each series' medians from `alone` (alone[j][i] series j's median of
-// bar i, the 34 before below it). Two bars at a time, as block().
-template <bool AnyExtra>
-[[gnu::noinline]] void pair_block(v2d& short_sums, v2d& long_sums, const double* m,
-                                  const std::array<const double*, 2> alone, std::size_t len, const Lines a,
-                                  const Lines b, window_watch::Watches<2>& watches_a,
-                                  window_watch::Watches<2>& watches_b) {
-  const v2d short_multiplier{kShortMultiplier, kShortMultiplier};
-  const v2d long_multiplier{kLongMultiplier, kLongMultiplier};
-  const double* const short_out = m - 2 * kShort;
-  const double* const long_out = m - 2 * kLong;
-  struct Sums {
-    v2d s, l;  // the short and the long sums, a lane a series
-  };
-  struct Averages {
-    v2d short_avg;
-    v2d long_avg;
-  };
-  const auto bar = [short_out, long_out, m, short_multiplier, long_multiplier](Sums& x, std::size_t i) {
-    v2d mid, short_old, long_old;
-    std::memcpy(&mid, m + 2 * i, sizeof mid);
-    std::memcpy(&short_old, short_out + 2 * i, sizeof short_old);
-    std::memcpy(&long_old, long_out + 2 * i, sizeof long_old);
-    x.s = slide(x.s, mid, short_old);
-    x.l = slide(x.l, mid, long_old);
-    return Averages{short_multiplier * x.s, long_multiplier * x.l};
-  };
-  // Bars i and i + 1 of one line: each series' two values in one store.
-  const auto put = [](double* line_a, double* line_b, const v2d& first, const v2d& second) {
-    store(line_a, __builtin_shufflevector(first, second, 0, 2));
-    store(line_b, __builtin_shufflevector(first, second, 1, 3));
-  };
-  const auto put_one = [=](std::size_t i, const Averages& last) {
-    const v2d ao = last.short_avg - last.long_avg;
-    a.ao[i] = ao[0];
-    b.ao[i] = ao[1];
-    if constexpr (AnyExtra) {
-      if (a.short_sma != nullptr) a.short_sma[i] = last.short_avg[0], b.short_sma[i] = last.short_avg[1];
-      if (a.long_sma != nullptr) a.long_sma[i] = last.long_avg[0], b.long_sma[i] = last.long_avg[1];
-    }
-  };
-  // Each chunk runs before its decisions (Order::after), the loop finding
-  // each series' medians' scale as it reads them (series a's the first half
-  // of each pair, b's the second), as block() does.
-  const auto plain = [=]<class... Seen>(Sums x, std::size_t from, std::size_t to, Seen&... seen) {
-    [[maybe_unused]] window_watch::PairScaling scaling;
-    std::size_t i = from;
-    for (; i + 2 <= to; i += 2) {
-      if constexpr (sizeof...(Seen) != 0) {
-        v2d first, second;
-        std::memcpy(&first, m + 2 * i, sizeof first);
-        std::memcpy(&second, m + 2 * i + 2, sizeof second);
-        scaling.add(first, second);
-      }
-      const Averages first = bar(x, i);
-      const Averages second = bar(x, i + 1);
-      put(a.ao + i, b.ao + i, first.short_avg - first.long_avg, second.short_avg - second.long_avg);
-      if constexpr (AnyExtra) {
-        if (a.short_sma != nullptr) put(a.short_sma + i, b.short_sma + i, first.short_avg, second.short_avg);
-        if (a.long_sma != nullptr) put(a.long_sma + i, b.long_sma + i, first.long_avg, second.long_avg);
-      }
-    }
-    if (i < to) {
-      if constexpr (sizeof...(Seen) != 0) {
-        v2d last;
-        std::memcpy(&last, m + 2 * i, sizeof last);
-        scaling.add(last);
-      }
-      put_one(i, bar(x, i));
-    }
-    ((seen.set(0, scaling.half(0)), seen.set(1, scaling.half(0)), seen.set(2, scaling.half(1)),
-      seen.set(3, scaling.half(1))),
-     ...);
-    return x;
-  };
-  // Window 2j + 0 is series j's short window, 2j + 1 its long one.
-  const auto careful = [=](Sums x, std::size_t i, unsigned due) {
-    Averages last = bar(x, i);
-    for (std::size_t j = 0; j < 2; ++j) {
-      if (((due >> (2 * j)) & 1u) != 0) x.s[j] = afresh(m + 2 * (i + 1 - kShort) + j, kShort, 2);
-      if (((due >> (2 * j + 1)) & 1u) != 0) x.l[j] = afresh(m + 2 * (i + 1 - kLong) + j, kLong, 2);
-    }
-    if (due != 0) last = {short_multiplier * x.s, long_multiplier * x.l};
-    put_one(i, last);
-    return x;
-  };
-  const window_watch::Source va = window_watch::Source::of_values(alone[0]);
-  const window_watch::Source vb = window_watch::Source::of_values(alone[1]);
-  const Sums after = ruled<4>(Sums{short_sums, long_sums}, {&watches_a[0], &watches_a[1], &watches_b[0], &watches_b[1]},
-                              {kShort, kLong, kShort, kLong}, {va, va, vb, vb}, len, plain, careful);
-  short_sums = after.s;
-  long_sums = after.l;
 }
 
 void check_ring(const State& s) {
