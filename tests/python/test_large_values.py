@@ -1053,3 +1053,60 @@ def test_a_nan_sum_of_infinities_does_not_stop_short_windows(name, case):
     for k, lane in enumerate(m.simd_by_options(data, sets)[0]):
         p = int(sets[k][0])
         assert_bar_by_bar(lane, short_flow_line(name, data, p), 0.0, f"{name} {case}, option lane {k} (period {p})")
+
+
+# Series on which ao's chunks keep being decided before its loop runs them:
+# returns crossing 0 with exact zeros (medians near 0, far below the peak),
+# and runs each 2048 times below the bar before, whose short window is taken
+# afresh at every bar of the run, here and there against the chunks and the
+# bars where the drift takes the sums afresh (every 4,096 bars); and the
+# returns followed by a walk, whose chunks settle at once. The whole call
+# with every line forms a chunk's medians as the chunk before it runs, and
+# past its first 16,384 bars may decide every chunk before its loop; the
+# call without the median's line, the streamed state and an asset lane form
+# them otherwise, and every bar is alike. Each kind from a seed of its own:
+# a line left unwritten would otherwise hold the bars of the kind before,
+# freed and handed out again.
+AWKWARD_AO = {"returns with zeros": 3, "decaying runs": 5, "decaying runs elsewhere": 7,
+              "returns with zeros, then a walk": 9}
+
+
+def awkward_ao(kind, n=40_000, seed=None):
+    seed = AWKWARD_AO[kind] if seed is None else seed
+    rng = np.random.default_rng(seed)
+    walk = 100.0 + np.cumsum(rng.normal(0.0, 1.0, n))
+    mid = rng.normal(0.0, 1.0, n)
+    mid[rng.random(n) < 1 / 3] = 0.0
+    if kind == "returns with zeros, then a walk":
+        mid[n // 2:] = walk[n // 2:]
+    elif kind != "returns with zeros":
+        mid = walk
+        for start in range(500, n, 1000) if kind == "decaying runs" else range(700, n, 1300):
+            run = np.arange(start, min(n, start + 30))
+            mid[run] *= 2048.0 ** -np.arange(1, len(run) + 1)
+    spread = np.abs(mid).clip(1e-300) * rng.uniform(0.0, 0.01, n) + rng.uniform(0.0, 0.1, n) * (np.abs(mid) > 1e-3)
+    return [mid + spread, mid - spread]
+
+
+@pytest.mark.parametrize("kind", list(AWKWARD_AO))
+def test_ao_medians_formed_ahead_of_their_chunk_are_every_path_own(kind):
+    m = ind.ao
+    data = awkward_ao(kind)
+    n = len(data[0])
+    every = [True, True, True]
+    want, state = m.indicator(data, [], every)
+    np.testing.assert_array_equal(want[3], (data[0] + data[1]) * 0.5)
+    assert_bar_by_bar([m.indicator(data, [], None)[0][0]], want[:1], 0.0, f"ao {kind}, the main line alone")
+    first = m.min_data([]) + 1
+    outs, streamed = m.indicator([x[:first] for x in data], [], every)
+    pieces = [list(o) for o in outs]
+    pos, sizes = first, itertools.cycle([1, 2047, 5, 97, 2049, 3, 4])
+    while pos < n:
+        size = next(sizes)
+        for acc, o in zip(pieces, streamed.batch_indicator([x[pos:pos + size] for x in data], every)):
+            acc.extend(o)
+        pos += size
+    assert_bar_by_bar(pieces, want, 0.0, f"ao {kind}, streamed")
+    assert streamed.__getstate__() == state.__getstate__(), f"ao {kind}: the streamed state"
+    lanes = m.simd_by_assets([awkward_ao(kind, n - 777, seed=AWKWARD_AO[kind] + 1), data], [], every)[0]
+    assert_bar_by_bar(lanes[1], want, 0.0, f"ao {kind}, asset lane")

@@ -123,6 +123,8 @@ struct Run {
 // are decided first): its blocks are twice as long, four chunks.
 constexpr std::size_t kBlock = 2048;
 constexpr std::size_t kLoneBlock = 2 * kBlock;
+constexpr std::size_t kLineBlock = 8 * kBlock;  // see run_on_line
+constexpr std::size_t kChunk = window_watch::Chunks::kChunk;
 
 // The 34 medians before a run, oldest first: ring slot (index + j) mod 34
 // holds the median of bar j − 34.
@@ -191,10 +193,19 @@ template <class S, class Plain, class Careful>
 // window_watch::run<N, Order::after> runs them, each chunk before its
 // decisions, but for the chunks' events, which go through event_bars.
 // After a chunk that went through its events the next is decided before
-// its loop runs (window_watch::Chunks): ahead(to), to the first bar after the
-// chunk, readies what those decisions read.
+// its loop runs (window_watch::Chunks): ahead readies what those decisions
+// read, from ahead.before(chunk), just before the chunk runs through its
+// events, to ahead.after(chunk). Where ahead.all() every chunk is decided
+// before its loop, and ahead readies the next also around a chunk's plain
+// run (before(from, to), after(from, to)) and after bar t where the drift
+// takes the sums afresh (past(t)).
 struct NothingAhead {
-  void operator()(std::size_t) const {}
+  bool all() const { return false; }
+  void before(const window_watch::Chunk&) const {}
+  void after(const window_watch::Chunk&) const {}
+  void before(std::size_t, std::size_t) const {}
+  void after(std::size_t, std::size_t) const {}
+  void past(std::size_t) const {}
 };
 
 // `first` is careful's bar as a chunk's first run takes it (its last, where
@@ -204,19 +215,25 @@ template <std::size_t N, class S, class Plain, class Careful, class Ahead, class
 S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
         const std::array<window_watch::Source, N>& sources, std::size_t len, const Plain& plain,
         const Careful& careful, const Ahead& ahead, const First& first) {
-  window_watch::Chunks chunks(len);
+  window_watch::Chunks chunks(len, ahead.all());
   for (std::size_t k = 0; k < N; ++k) chunks.add(*watches[k], spans[k], sources[k]);
   struct Loop {
     Plain p;
     Careful c;
     Ahead a;
-    S operator()(S x, std::size_t from, std::size_t to) const { return plain_bars(p, x, from, to); }
+    S operator()(S x, std::size_t from, std::size_t to) const {
+      a.before(from, to);
+      x = plain_bars(p, x, from, to);
+      a.after(from, to);
+      return x;
+    }
     S operator()(S x, std::size_t from, std::size_t to, window_watch::Seen& seen) const {
       return plain_bars(p, x, from, to, seen);
     }
     S operator()(S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) const {
+      a.before(chunk);
       x = event_bars(p, c, x, chunk, events);
-      a(chunk.to);
+      a.after(chunk);
       return x;
     }
   };
@@ -224,7 +241,11 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
     for (std::size_t t = from; t < to; ++t) x = fresh_bar(careful, x, t, mask);
     return x;
   };
-  const auto fresh = [&first](S x, std::size_t t, unsigned mask) { return fresh_bar(first, x, t, mask); };
+  const auto fresh = [&first, &ahead](S x, std::size_t t, unsigned mask) {
+    x = fresh_bar(first, x, t, mask);
+    ahead.past(t);
+    return x;
+  };
   s = window_watch::drive(chunks, s, Loop{plain, careful, ahead}, every, fresh);
   for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
   return s;
@@ -278,7 +299,7 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
 template <bool AnyExtra, bool Forms = false>
 [[gnu::noinline]] v2d block(v2d sums, v2d multiplier, double* m, std::size_t len, const Lines out,
                             window_watch::Watches<2>& watches, const double* high = nullptr,
-                            const double* low = nullptr) {
+                            const double* low = nullptr, bool all = false, std::size_t* through = nullptr) {
   const double* const short_out = m - kShort;
   const double* const long_out = m - kLong;
   // Bar i's median, formed and kept by the loops that form them: a chunk's
@@ -294,14 +315,51 @@ template <bool AnyExtra, bool Forms = false>
       return m[i];
     }
   };
+  // Where a chunk runs through its events before one decided before its
+  // loop, the loop forms that chunk's medians as it goes, bar i's loop bar
+  // i + shift's up to bar `end`: a pass of their own after the chunk cost a
+  // sixth of a call on such series, its loads and stores apart from those
+  // of a loop that waits on its stores. `shift` 0 where it forms none.
+  struct Next {
+    std::size_t shift = 0;
+    std::size_t end = 0;
+  } next;
+  const Next* const forming = &next;
   const auto plain = [=]<class... Seen>(v2d s, std::size_t from, std::size_t to, Seen&... seen) {
     constexpr bool kForms = Forms && sizeof...(Seen) != 0;
     const auto bar = [&](std::size_t i, double mid) {  // the averages of bar i, short and long
       s = slide(s, v2d{mid, mid}, v2d{short_out[i], long_out[i]});
       return multiplier * s;
     };
+    // Bars i and i + 1's averages, each line's two in one store.
+    const auto put_two = [&](std::size_t i, const v2d& first, const v2d& second) __attribute__((always_inline)) {
+      const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
+      const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
+      store(out.ao + i, short_avg - long_avg);
+      if constexpr (AnyExtra) {
+        if (out.short_sma != nullptr) store(out.short_sma + i, short_avg);
+        if (out.long_sma != nullptr) store(out.long_sma + i, long_avg);
+      }
+    };
     [[maybe_unused]] window_watch::PairScaling scaling;
     std::size_t i = from;
+    if constexpr (Forms && sizeof...(Seen) == 0) {
+      const Next ahead = *forming;
+      if (ahead.shift != 0) {
+        const std::size_t stop = std::max(from, std::min(to, ahead.end > ahead.shift ? ahead.end - ahead.shift : 0));
+        for (; i + 2 <= stop; i += 2) {
+          v2d h, l;
+          std::memcpy(&h, high + i + ahead.shift, sizeof h);
+          std::memcpy(&l, low + i + ahead.shift, sizeof l);
+          store(m + i + ahead.shift, (h + l) * 0.5);  // median_price's expression
+          const v2d first = bar(i, m[i]);
+          const v2d second = bar(i + 1, m[i + 1]);
+          put_two(i, first, second);
+        }
+        // Bar i itself goes with the loop below.
+        if (i < stop) m[i + ahead.shift] = median_price(high[i + ahead.shift], low[i + ahead.shift]);
+      }
+    }
     for (; i + 2 <= to; i += 2) {
       [[maybe_unused]] v2d two;
       if constexpr (kForms) {
@@ -316,13 +374,7 @@ template <bool AnyExtra, bool Forms = false>
       if constexpr (sizeof...(Seen) != 0) scaling.add(two);
       const v2d first = bar(i, kForms ? two[0] : m[i]);
       const v2d second = bar(i + 1, kForms ? two[1] : m[i + 1]);
-      const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
-      const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
-      store(out.ao + i, short_avg - long_avg);
-      if constexpr (AnyExtra) {
-        if (out.short_sma != nullptr) store(out.short_sma + i, short_avg);
-        if (out.long_sma != nullptr) store(out.long_sma + i, long_avg);
-      }
+      put_two(i, first, second);
     }
     if (i < to) {
       const double mid = median(i, std::bool_constant<kForms>{});
@@ -340,6 +392,10 @@ template <bool AnyExtra, bool Forms = false>
   };
   const auto careful_of = [=](auto form) {
     return [=](v2d s, std::size_t i, unsigned due) {
+      if constexpr (Forms && !decltype(form)::value) {
+        if (const Next ahead = *forming; ahead.shift != 0 && i + ahead.shift < ahead.end)
+          m[i + ahead.shift] = median_price(high[i + ahead.shift], low[i + ahead.shift]);
+      }
       const double mid = median(i, form);
       s = slide(s, v2d{mid, mid}, v2d{short_out[i], long_out[i]});
       if ((due & 1u) != 0) s[0] = afresh(m + i + 1 - kShort, kShort);
@@ -356,12 +412,57 @@ template <bool AnyExtra, bool Forms = false>
   const auto careful = careful_of(std::false_type{});
   const window_watch::Source medians = window_watch::Source::of_values(m);
   if constexpr (Forms) {
-    // The next chunk's medians, for its decisions: the loop forms them
-    // again as it runs it.
-    const auto ahead = [=](std::size_t to) {
-      const std::size_t end = std::min(len, to + window_watch::Chunks::kChunk);
-      if (end > to) form_medians(high + to, low + to, end - to, m + to, nullptr);
+    // The next chunk's medians, for its decisions, formed as the chunk
+    // before it runs through its events (Next), the rest after it; where
+    // every chunk is decided before its loop (`all`), the first chunk's
+    // first, and each next one's as a chunk that settled runs too.
+    struct Ahead {
+      Next* next;
+      double* m;
+      const double* high;
+      const double* low;
+      std::size_t len;
+      bool every_chunk;
+      std::size_t* formed;   // the medians are formed below this bar
+      std::size_t* through;  // the chunks run through their events
+      bool all() const { return every_chunk; }
+      [[gnu::noinline]] void form_to(std::size_t end) const {
+        if (end > *formed) form_medians(high + *formed, low + *formed, end - *formed, m + *formed, nullptr);
+        *formed = std::max(*formed, end);
+      }
+      // Bars [from, to) form the medians from the first not formed (at
+      // least bar `to`) on, up to bar `end`.
+      void start(std::size_t from, std::size_t to, std::size_t end) const {
+        *next = {std::max(*formed, to) - from, end};
+      }
+      // After them: the rest up to `end` in a pass of its own.
+      void finish(std::size_t to) const {
+        const std::size_t end = next->end;
+        *formed = std::max(*formed, std::min(end, to + next->shift));
+        *next = {};
+        form_to(end);
+      }
+      void before(const window_watch::Chunk& c) const {
+        ++*through;
+        start(c.from, c.to, std::min(len, c.to + kChunk));
+      }
+      void after(const window_watch::Chunk& c) const { finish(c.to); }
+      // A plain run ends at its chunk's last bar, or the bar before it
+      // where the drift's bar follows: the next chunk's medians up to a bar
+      // past either.
+      void before(std::size_t from, std::size_t to) const {
+        if (every_chunk) start(from, to, std::min(len, to + 1 + kChunk));
+      }
+      void after(std::size_t, std::size_t to) const {
+        if (every_chunk) finish(to);
+      }
+      void past(std::size_t t) const {
+        if (every_chunk) form_to(std::min(len, t + 1 + kChunk));
+      }
     };
+    std::size_t formed = 0;
+    const Ahead ahead{&next, m, high, low, len, all, &formed, through};
+    if (all) ahead.form_to(std::min(len, kChunk));
     return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful,
                     ahead, careful_of(std::true_type{}));
   } else {
@@ -377,15 +478,30 @@ template <bool AnyExtra, bool Forms = false>
 // The same where the median's line holds the 34 medians before the run: the
 // line is the block's medians, which the block's loop forms into it as it
 // reads the bars (block's `Forms`), where each was stored twice (a store of
-// four a round of the pass, and the 34 carried from block to block).
+// four a round of the pass, and the 34 carried from block to block). Held
+// by no buffer, the run is one block (two where long: below): the
+// decisions then keep what they learnt of the series from chunk to chunk,
+// where each block began again with a chunk run before its decisions,
+// which on series whose chunks do not settle (medians near 0, or runs far
+// below the rest) ran twice.
+//
+// A run longer than kLineBlock goes in two blocks: where most chunks of the
+// first ran through their events, every chunk of the rest is decided before
+// its loop. Such a series keeps having chunks that do not settle at once,
+// and one decided before its loop that turns out to settle hands the next
+// to its loop first, which on medians near 0 then mostly ran it again: a
+// tenth of the call. Where few did, the rest runs each chunk first, as a
+// walk gains by.
 void run_on_line(const Run& r, v2d multiplier) {
   v2d sums{r.state->short_sum, r.state->long_sum};
-  for (std::size_t t0 = 0; t0 < r.n; t0 += kLoneBlock) {
-    const std::size_t len = std::min(kLoneBlock, r.n - t0);
-    const double* const high = r.high + t0;
-    const double* const low = r.low + t0;
-    const Lines out = r.lines.from(t0);
-    sums = block<true, true>(sums, multiplier, out.medprice, len, out, r.state->watches, high, low);
+  bool all = false;
+  for (std::size_t t0 = 0; t0 < r.n;) {
+    const std::size_t len = t0 == 0 ? std::min(kLineBlock, r.n) : r.n - t0;
+    std::size_t through = 0;
+    sums = block<true, true>(sums, multiplier, r.lines.medprice + t0, len, r.lines.from(t0), r.state->watches,
+                             r.high + t0, r.low + t0, all, &through);
+    all = 2 * through >= (len + kChunk - 1) / kChunk;
+    t0 += len;
   }
   r.state->short_sum = sums[0];
   r.state->long_sum = sums[1];
@@ -414,103 +530,6 @@ void run(const Run& r, v2d multiplier) {
   }
   r.state->short_sum = sums[0];
   r.state->long_sum = sums[1];
-}
-
-// One block of two series side by side: pair i of `m` holds both medians of
-// bar i, with the 34 pairs before them below it; lane j of each sum belongs
-// to series j, and watches_a and watches_b are the series' watches, which
-// read each series' medians from `alone` (alone[j][i] series j's median of
-// bar i, the 34 before below it). Two bars at a time, as block().
-template <bool AnyExtra>
-[[gnu::noinline]] void pair_block(v2d& short_sums, v2d& long_sums, const double* m,
-                                  const std::array<const double*, 2> alone, std::size_t len, const Lines a,
-                                  const Lines b, window_watch::Watches<2>& watches_a,
-                                  window_watch::Watches<2>& watches_b) {
-  const v2d short_multiplier{kShortMultiplier, kShortMultiplier};
-  const v2d long_multiplier{kLongMultiplier, kLongMultiplier};
-  const double* const short_out = m - 2 * kShort;
-  const double* const long_out = m - 2 * kLong;
-  struct Sums {
-    v2d s, l;  // the short and the long sums, a lane a series
-  };
-  struct Averages {
-    v2d short_avg;
-    v2d long_avg;
-  };
-  const auto bar = [short_out, long_out, m, short_multiplier, long_multiplier](Sums& x, std::size_t i) {
-    v2d mid, short_old, long_old;
-    std::memcpy(&mid, m + 2 * i, sizeof mid);
-    std::memcpy(&short_old, short_out + 2 * i, sizeof short_old);
-    std::memcpy(&long_old, long_out + 2 * i, sizeof long_old);
-    x.s = slide(x.s, mid, short_old);
-    x.l = slide(x.l, mid, long_old);
-    return Averages{short_multiplier * x.s, long_multiplier * x.l};
-  };
-  // Bars i and i + 1 of one line: each series' two values in one store.
-  const auto put = [](double* line_a, double* line_b, const v2d& first, const v2d& second) {
-    store(line_a, __builtin_shufflevector(first, second, 0, 2));
-    store(line_b, __builtin_shufflevector(first, second, 1, 3));
-  };
-  const auto put_one = [=](std::size_t i, const Averages& last) {
-    const v2d ao = last.short_avg - last.long_avg;
-    a.ao[i] = ao[0];
-    b.ao[i] = ao[1];
-    if constexpr (AnyExtra) {
-      if (a.short_sma != nullptr) a.short_sma[i] = last.short_avg[0], b.short_sma[i] = last.short_avg[1];
-      if (a.long_sma != nullptr) a.long_sma[i] = last.long_avg[0], b.long_sma[i] = last.long_avg[1];
-    }
-  };
-  // Each chunk runs before its decisions (Order::after), the loop finding
-  // each series' medians' scale as it reads them (series a's the first half
-  // of each pair, b's the second), as block() does.
-  const auto plain = [=]<class... Seen>(Sums x, std::size_t from, std::size_t to, Seen&... seen) {
-    [[maybe_unused]] window_watch::PairScaling scaling;
-    std::size_t i = from;
-    for (; i + 2 <= to; i += 2) {
-      if constexpr (sizeof...(Seen) != 0) {
-        v2d first, second;
-        std::memcpy(&first, m + 2 * i, sizeof first);
-        std::memcpy(&second, m + 2 * i + 2, sizeof second);
-        scaling.add(first, second);
-      }
-      const Averages first = bar(x, i);
-      const Averages second = bar(x, i + 1);
-      put(a.ao + i, b.ao + i, first.short_avg - first.long_avg, second.short_avg - second.long_avg);
-      if constexpr (AnyExtra) {
-        if (a.short_sma != nullptr) put(a.short_sma + i, b.short_sma + i, first.short_avg, second.short_avg);
-        if (a.long_sma != nullptr) put(a.long_sma + i, b.long_sma + i, first.long_avg, second.long_avg);
-      }
-    }
-    if (i < to) {
-      if constexpr (sizeof...(Seen) != 0) {
-        v2d last;
-        std::memcpy(&last, m + 2 * i, sizeof last);
-        scaling.add(last);
-      }
-      put_one(i, bar(x, i));
-    }
-    ((seen.set(0, scaling.half(0)), seen.set(1, scaling.half(0)), seen.set(2, scaling.half(1)),
-      seen.set(3, scaling.half(1))),
-     ...);
-    return x;
-  };
-  // Window 2j + 0 is series j's short window, 2j + 1 its long one.
-  const auto careful = [=](Sums x, std::size_t i, unsigned due) {
-    Averages last = bar(x, i);
-    for (std::size_t j = 0; j < 2; ++j) {
-      if (((due >> (2 * j)) & 1u) != 0) x.s[j] = afresh(m + 2 * (i + 1 - kShort) + j, kShort, 2);
-      if (((due >> (2 * j + 1)) & 1u) != 0) x.l[j] = afresh(m + 2 * (i + 1 - kLong) + j, kLong, 2);
-    }
-    if (due != 0) last = {short_multiplier * x.s, long_multiplier * x.l};
-    put_one(i, last);
-    return x;
-  };
-  const window_watch::Source va = window_watch::Source::of_values(alone[0]);
-  const window_watch::Source vb = window_watch::Source::of_values(alone[1]);
-  const Sums after = ruled<4>(Sums{short_sums, long_sums}, {&watches_a[0], &watches_a[1], &watches_b[0], &watches_b[1]},
-                              {kShort, kLong, kShort, kLong}, {va, va, vb, vb}, len, plain, careful);
-  short_sums = after.s;
-  long_sums = after.l;
 }
 
 void check_ring(const State& s) {
