@@ -271,6 +271,65 @@ TEST(Vwma, LanesOfRepeatedAndMixedPeriodsEqualOneSeries) {
   }
 }
 
+// Stretches without a trade in a long series: a window all of whose volumes
+// are 0 is left without a large value and takes both sums afresh, so its
+// average is +0.0 exactly, wherever the stretch lies against the loops'
+// blocks of 64 bars and chunks of 1,024 (bar 1,024 + p of the series is the
+// second chunk's first) and against the run's end, and none where the
+// stretch is a bar shorter than the window. The volumes' sums are inexact,
+// so that a window not taken afresh would average a residue; every form
+// alike, bit for bit.
+TEST(Vwma, WindowsWithoutATradeAcrossBlocksAverageToZero) {
+  struct Case {
+    double period;
+    std::size_t start, length;  // the stretch, in bars of the series
+  };
+  constexpr std::size_t kBars = 3000;
+  const Case cases[] = {
+      {14, 14 + 50, 14},          // its last zero in the run's first block, the window left there
+      {14, 14 + 57, 14},          // left at the first block's last bar
+      {14, 14 + 58, 14},          // left at the second block's first bar
+      {14, 14 + 100, 13},         // one bar short of a window
+      {5, 5 + 123, 5},            // a short window straddling a block
+      {64, 64 + 1000, 64},        // a block's length, into the second chunk
+      {65, 65 + 960, 65},         // one more than a block, left at the second chunk's first bar
+      {200, 200 + 1900, 200},     // a long window, many blocks
+      {200, 200 + 1900, 199},     // one bar short of it
+      {14, kBars - 20, 20},       // to the run's end
+  };
+  const Series close = walk(kBars, 21);
+  for (const Case& c : cases) {
+    Series volume(kBars), other(kBars);
+    for (std::size_t i = 0; i < kBars; ++i) {
+      volume[i] = 1000.0 + 1.0 / 3.0 + std::fmod(static_cast<double>(i) * 0.7071067811865476, 9.0);
+      other[i] = volume[(i * 7) % kBars];
+    }
+    for (std::size_t i = c.start; i < c.start + c.length; ++i) volume[i] = 0.0;
+    const auto p = static_cast<std::size_t>(c.period);
+    auto one = vwma::indicator(in(close, volume), {c.period});
+    ASSERT_TRUE(one) << c.period;
+    const auto& out = one->outputs[0];
+    std::size_t quiet = 0;
+    for (std::size_t j = 0; j < out.size(); ++j) {
+      // Bar p + j, its window bars j + 1 .. j + p.
+      const bool none = j + 1 >= c.start && j + p < c.start + c.length;
+      if (!none) continue;
+      ++quiet;
+      EXPECT_TRUE(out[j] == 0.0 && !std::signbit(out[j])) << c.period << " from " << c.start << ", bar " << p + j;
+    }
+    EXPECT_EQ(quiet, c.length >= p ? c.length - p + 1 : 0) << c.period << " from " << c.start;
+    if (c.start + c.length == kBars) {
+      EXPECT_TRUE(one->state.state.sum == 0.0 && one->state.state.vol_sum == 0.0) << c.period;
+    }
+    auto assets = simd::by_asset::vwma::indicator_by_assets<2>({in(close, other), in(close, volume)}, {c.period});
+    auto sets = simd::by_option::vwma::indicator_by_options<2>(in(close, volume), {{{c.period}, {c.period + 1}}});
+    ASSERT_TRUE(assets && sets) << c.period;
+    EXPECT_TRUE(identical_bits(assets->outputs[1][0], out)) << c.period << " from " << c.start;
+    EXPECT_TRUE(identical_bits(sets->outputs[0][0], out)) << c.period << " from " << c.start;
+    EXPECT_EQ(orvik::json::to_json(assets->states[1]), orvik::json::to_json(one->state)) << c.period;
+  }
+}
+
 // ---- zero-lag exponential moving average ------------------------------------
 
 TEST(Zlema, PeriodTableAndShortSeries) {
