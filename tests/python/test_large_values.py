@@ -448,9 +448,15 @@ def test_quiet_and_crossing_markets_take_their_sums_afresh_at_the_same_bars(name
         pos += size
     assert_bar_by_bar(pieces, want, 0.0, f"{name}, streamed")
     if hasattr(m, "simd_by_assets") and CASES[name].get("lane_rtol", 0.0) == 0.0:
+        # The two lanes of a pair go quiet at different bars, so a window is
+        # taken afresh in one lane where the other's slides: each lane, and
+        # the state it leaves, as its own call gives them.
         other = quiet_market(name, 8, kind)
-        lanes = m.simd_by_assets([other, data], opts, fl)[0]
-        assert_bar_by_bar(lanes[1], want, 0.0, f"{name}, asset lane")
+        lanes, states = m.simd_by_assets([other, data], opts, fl)
+        for k, d in enumerate((other, data)):
+            alone, alone_state = m.indicator(d, opts, fl)
+            assert_bar_by_bar(lanes[k], alone, 0.0, f"{name}, asset lane {k}")
+            assert states[k].__getstate__() == alone_state.__getstate__(), f"{name}, asset lane {k}'s state"
     # On such markets the option lanes' blocks are scanned, and lanes whose
     # peaks agree read one scan.
     if hasattr(m, "simd_by_options") and sets:

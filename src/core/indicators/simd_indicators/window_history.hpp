@@ -428,6 +428,50 @@ struct BarMasks {
   }
 };
 
+// A pass's sums after bar `now` where the windows in `fresh` (bit j *
+// backs + k lane j's window k) are some lanes' only: each lane's bars go
+// through the rule where its own values say (on bars without a trade every
+// few dozen bars, seldom at the other lane's), and a lane that took in a
+// NaN no longer sums a short window afresh. Each such window over the pair
+// as a window every lane takes afresh is, each lane keeping its own sums
+// where it does not take it: each lane adds its own values as it would
+// alone. The lanes' sums taken apart to memory and back lane by lane cost
+// the pass's bars on such series a fifth of their time. The window's
+// entries from the pass's ring (`at`, bar i's at slot i & mask), the
+// bar's own there too. Out of line, one copy for all of a pass's loops.
+template <class W, std::size_t G>
+[[gnu::noinline]] typename W::template Sums<Lanes<G>> some_afresh(typename W::template Sums<Lanes<G>> sums,
+                                                                  unsigned fresh, const Backs<W>& backs,
+                                                                  const std::array<Lanes<G>*, W::series>& at,
+                                                                  std::size_t mask, std::ptrdiff_t now) {
+  constexpr std::size_t H = W::series;
+  window_watch::each_index<W::backs>([&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+    unsigned lanes = 0;
+    for (std::size_t j = 0; j < G; ++j) lanes |= ((fresh >> (j * W::backs + K)) & 1u) << j;
+    if (lanes == 0) return;
+    typename W::template Sums<Lanes<G>> f = sums;
+    const std::uint64_t p = backs[K];
+    W::afresh(f, K, p, [&](std::uint64_t m) {
+      const std::size_t slot =
+          static_cast<std::size_t>(now + 1 - static_cast<std::ptrdiff_t>(p) + static_cast<std::ptrdiff_t>(m)) & mask;
+      std::array<Lanes<G>, H> v;
+      for (std::size_t h = 0; h < H; ++h) v[h].p[0] = at[h][slot].p[0];
+      return v;
+    });
+    numeric::Mask<G> taken;
+    for (std::size_t i = 0; i < numeric::Mask<G>::P; ++i)
+      taken.p[i] = numeric::v2m{-static_cast<std::int64_t>((lanes >> (2 * i)) & 1u),
+                                -static_cast<std::int64_t>((lanes >> (2 * i + 1)) & 1u)};
+    // Every field, window K's the only ones f changed.
+    auto to = sums.fields();
+    const auto from = f.fields();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((std::get<I>(to) = numeric::select(taken, std::get<I>(from), std::get<I>(to))), ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(to)>>{});
+  });
+  return sums;
+}
+
 template <class W, std::size_t G>
 void asset_pass(const std::array<const double*, W::inputs>* in, const std::array<double*, W::lines>* lines,
                 typename W::State* const* states, const Backs<W>& backs, std::size_t run, Lanes<G>* room) {
@@ -598,27 +642,8 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       else window_watch::by_span(backs[K], take);
     };
     if (fresh != 0) window_watch::each_index<B>(together);
-    // The windows only some lanes take afresh (a lane that took in a NaN
-    // no longer does), lane by lane.
-    if (fresh != 0) [[unlikely]] {
-      std::array<Sums, G> apart;
-      std::array<Sums*, G> parts;
-      for (std::size_t j = 0; j < G; ++j) parts[j] = &apart[j];
-      lane_walk::scatter<G, W::template Sums>(x.sums, parts.data());
-      for (std::size_t j = 0; j < G; ++j)
-        for (std::size_t k = 0; k < B; ++k) {
-          if (((fresh >> (j * B + k)) & 1u) == 0) continue;
-          const std::uint64_t p = backs[k];
-          const auto of = kept(p);
-          W::afresh(apart[j], k, p, [&](std::uint64_t m) {
-            const Entry v = of(m);
-            std::array<double, H> lane;
-            for (std::size_t i = 0; i < H; ++i) lane[i] = v[i].p[0][j];
-            return lane;
-          });
-        }
-      x.sums = lane_walk::gather<G, W::template Sums>(parts.data());
-    }
+    // The windows only some lanes take afresh.
+    if (fresh != 0) [[unlikely]] x.sums = some_afresh<W, G>(x.sums, fresh, backs, at, mask, now);
     return e;
   };
   // The next chunk's bars asked for while this chunk's bars step two at a
