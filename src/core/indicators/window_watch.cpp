@@ -140,6 +140,109 @@ void mark_fresh(std::uint64_t* fresh, std::int64_t from, std::int64_t i) {
   fresh[(i - from) / 64] |= std::uint64_t{1} << ((i - from) % 64);
 }
 
+// A block of 64 bars by the rule at once, where each of its magnitudes is 0
+// or not below the floor of the largest peak the block can reach (bars
+// without a trade among trades of like sizes, a sparse series): every
+// nonzero value is then large, and a 0 is small exactly while the peak is
+// not 0. A window is left at the bar that ends a run of span bars without
+// a nonzero value after one (or after the newest large value coming in),
+// its sums taken afresh from zeros: the peak 0, every 0 after it large
+// until a nonzero value raises it again. So the block's fresh bars follow
+// from its zero bits alone, in a few dozen operations, where bar by bar
+// such a bar cost some 150 cycles at branches the data leaves unforeseeable.
+struct ZeroBlock {
+  std::uint64_t fresh = 0;  // bar t + j in bit j
+  std::int64_t newest_fresh = 0;
+  bool zeros = false;  // whether the block holds a 0
+};
+
+// Of the 64 bars from t, with the rule's peak, floor and newest large value
+// coming in (updated as the bars leave them): false, nothing moved, where a
+// nonzero magnitude could be small (below 2^-900 or a peak's floor), is NaN
+// or above 2^900, or a bar between the newest large value and t that a
+// fresh window would hold is not 0; `clean` where the bars before t are
+// known to be (the block before went so). Windows of 4 .. 64 values, none
+// reaching before bar `from`.
+template <class R>
+[[gnu::always_inline]] inline bool zeros_block(const R& read, std::int64_t t, std::int64_t from, std::int64_t span,
+                                               bool clean, double& peak, double& floor, std::int64_t& last,
+                                               ZeroBlock& out) {
+  constexpr double kHigh = 0x1p900, kLow = 0x1p-900;
+  const double p = peak;
+  if (!(p <= kHigh) || (p != 0.0 && p < kLow)) return false;
+  // While the peak is not 0 the newest large value coming in (or, where the
+  // window is overdue, the bar a window before t) starts a run of zeros.
+  const std::int64_t anchor = std::max(last, t - span);
+  if (p > 0.0 && !clean) {
+    if (anchor + 1 < from) return false;
+    std::int64_t i = t;
+    for (; i - 4 > anchor; i -= 4)
+      if (detail::four_bits(read.four(i - 4) == Quad::splat(0.0)) != 15u) return false;
+    for (; i - 1 > anchor; --i)
+      if (read.one(i - 1) != 0.0) return false;
+  }
+  const Quad zero = Quad::splat(0.0), inf = Quad::splat(std::numeric_limits<double>::infinity());
+  Quad top = zero, least = inf, top2 = zero, least2 = inf;
+  unsigned sound = 15u;
+  std::uint64_t nonzero = 0;
+#pragma GCC unroll 16
+  for (std::int64_t j = 0; j < 64; j += 8) {
+    const Quad a = read.four(t + j), b = read.four(t + j + 4);
+    sound &= detail::four_bits(a >= zero) & detail::four_bits(b >= zero);
+    const auto pa = a > zero, pb = b > zero;
+    nonzero |= std::uint64_t{detail::four_bits(pa) | (detail::four_bits(pb) << 4)} << j;
+    top = numeric::max_or_second(a, top);
+    top2 = numeric::max_or_second(b, top2);
+    least = numeric::min_or_second(numeric::select(pa, a, inf), least);
+    least2 = numeric::min_or_second(numeric::select(pb, b, inf), least2);
+  }
+  if (sound != 15u) return false;  // a NaN
+  const Quad lows = numeric::min_or_second(least, least2);
+  const double high = largest(numeric::max_or_second(top, top2));
+  const double low = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+  if (!(high <= kHigh) || (nonzero != 0 && low < kLow)) return false;
+  const double reach = std::max(p, ceiling(high));
+  if (low < reach * kInverse) return false;
+  // Bit 64 + j for bar t + j, the anchor coming in below them.
+  using Wide = unsigned __int128;
+  Wide anchors = Wide{nonzero} << 64;
+  if (p > 0.0) anchors |= Wide{1} << (64 + (anchor - t));
+  // Bars ending span bars in a row without an anchor, by doubling.
+  Wide run = ~anchors;
+  std::int64_t w = 1;
+  for (; 2 * w <= span; w *= 2) run &= run << w;
+  run &= run << (span - w);
+  const auto fresh = static_cast<std::uint64_t>((run & (anchors << span)) >> 64);
+  out.fresh = fresh;
+  out.zeros = ~nonzero != 0;
+  const auto newest_nonzero = [&] { return t + 63 - std::countl_zero(nonzero); };
+  if (fresh == 0) {
+    if (reach != p) {
+      peak = reach;
+      floor = reach * kInverse;
+    }
+    last = nonzero != 0 ? newest_nonzero() : p == 0.0 ? t + 63 : last;
+    return true;
+  }
+  const int at = 63 - std::countl_zero(fresh);
+  out.newest_fresh = t + at;
+  const std::uint64_t after = at == 63 ? 0 : nonzero >> (at + 1);
+  if (after == 0) {
+    // A window of zeros last: every 0 since large.
+    peak = floor = 0.0;
+    last = t + 63;
+    return true;
+  }
+  // The peak from the bars after the last fresh one: the four that holds
+  // the first of them holds before it only the zeros of that window.
+  Quad m = zero;
+  for (std::int64_t j = (at + 1) / 4 * 4; j < 64; j += 4) m = numeric::max_or_second(read.four(t + j), m);
+  peak = ceiling(largest(m));
+  floor = peak * kInverse;
+  last = newest_nonzero();
+  return true;
+}
+
 }  // namespace
 
 // One bar of magnitude m, by the rule itself.
@@ -426,7 +529,33 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       ++entered;
       return true;
     };
+    // Where a block went by its zero bits the next may too, its bars
+    // before it then known; where one could not, the next few are not
+    // asked (a series of values far apart would pay for every look).
+    std::int64_t try_at = t, clean_at = -1, wait = kBlock;
     while (t < end) {
+      if (span <= kBlock && span > static_cast<std::int64_t>(kShort) && t + kBlock <= end && t >= try_at) {
+        ZeroBlock z;
+        const double before = peak;
+        if (zeros_block(read, t, from, span, t == clean_at, peak, floor, last, z)) {
+          if (z.fresh != 0) {
+            const std::int64_t off = t - from;
+            fresh[off / 64] |= z.fresh << (off % 64);
+            if (off % 64 != 0 && (z.fresh >> (64 - off % 64)) != 0) fresh[off / 64 + 1] |= z.fresh >> (64 - off % 64);
+            fresh_at_ = z.newest_fresh;
+            entered += 2 * std::popcount(z.fresh);
+          }
+          small = small || z.fresh != 0 || (before > 0.0 && z.zeros);
+          if (z.fresh != 0 || peak != before) quiet = t + kBlock - 1;
+          t += kBlock;
+          clean_at = t;
+          wait = kBlock;
+          if (t - 1 - quiet >= kQuiet) break;
+          continue;
+        }
+        try_at = t + wait;
+        wait = std::min<std::int64_t>(2 * wait, 16 * kBlock);
+      }
       // Four bars at once: those before the first above the peak (or NaN)
       // by their large ones (only a bar before the first large one can be
       // left without one: a window holds more than three values, the first
