@@ -22,6 +22,11 @@ constexpr std::int64_t kBlock = 64;
 constexpr std::int64_t kDenseGap = 16;
 constexpr std::int64_t kByBar = 32;
 constexpr std::int64_t kQuiet = 256;
+// The longest window whose bars go by blocks of zero bits where they can:
+// a longer one leaves a window of zeros too seldom on such series for a
+// block to cost less than the steps over it (measured: windows of 14 lost
+// a tenth on bars without a trade, those of 5 gained a fifth).
+constexpr std::int64_t kZeroBlocks = 8;
 constexpr double kNormal = std::numeric_limits<double>::min();
 // A peak's floor, peak / kFactor: as a product by the power of two's
 // inverse it is the same number (both are the quotient rounded once), and
@@ -243,6 +248,60 @@ template <class R>
   return true;
 }
 
+// What a run of blocks by their zero bits leaves of the rule's state, and
+// of the bar-by-bar loop's own counts.
+struct ZeroRun {
+  std::int64_t t;
+  double peak, floor;
+  std::int64_t last, quiet, fresh_at, entered;
+  bool small;
+  std::int64_t next_try;  // the first bar at which to ask again
+  bool quiet_long;        // kQuiet bars without an event: back to marking
+};
+
+// Blocks of 64 bars from t by their zero bits (zeros_block), while they go
+// so and hold fresh bars enough to pay for it: after a block with fewer
+// than two, which cost more than the bar-by-bar steps over it would have,
+// the next is left to them. Out of line, its state handed in and back by value: the loop's own
+// state stays in its registers, which references into it would not.
+template <class R>
+[[gnu::noinline]] ZeroRun zeros_run(const R read, std::int64_t t, std::int64_t end, std::int64_t from,
+                                    std::int64_t span, double peak, double floor, std::int64_t last,
+                                    std::int64_t quiet, std::int64_t fresh_at, std::uint64_t* fresh) {
+  ZeroRun r{t, peak, floor, last, quiet, fresh_at, 0, false, t + 4 * kBlock, false};
+  bool clean = false;
+  while (r.t + kBlock <= end) {
+    ZeroBlock z;
+    const double before = r.peak;
+    if (!zeros_block(read, r.t, from, span, clean, r.peak, r.floor, r.last, z)) {
+      // A value far below the rest (or NaN): the steps take the next few.
+      r.next_try = r.t + 4 * kBlock;
+      return r;
+    }
+    clean = true;
+    if (z.fresh != 0) {
+      const std::int64_t off = r.t - from;
+      fresh[off / 64] |= z.fresh << (off % 64);
+      if (off % 64 != 0 && (z.fresh >> (64 - off % 64)) != 0) fresh[off / 64 + 1] |= z.fresh >> (64 - off % 64);
+      r.fresh_at = z.newest_fresh;
+      r.entered += 2 * std::popcount(z.fresh);
+    }
+    r.small = r.small || z.fresh != 0 || (before > 0.0 && z.zeros);
+    if (z.fresh != 0 || r.peak != before) r.quiet = r.t + kBlock - 1;
+    r.t += kBlock;
+    if (r.t - 1 - r.quiet >= kQuiet) {
+      r.quiet_long = true;
+      return r;
+    }
+    if (std::popcount(z.fresh) < 2) {
+      r.next_try = r.t + kBlock;
+      return r;
+    }
+  }
+  r.next_try = r.t + kBlock;
+  return r;
+}
+
 }  // namespace
 
 // One bar of magnitude m, by the rule itself.
@@ -419,6 +478,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
   // The magnitudes as written out, or where they are a series' absolutes
   // (m null), from the series itself: writing a chunk out first cost more
   // than the rule's own bars.
+  std::int64_t stop = end;  // the steps' stretch: to here
   const auto over = [&](const auto read) __attribute__((always_inline)) {
     // The rule's own state in registers: as members, each bar would store
     // and load it again.
@@ -529,33 +589,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       ++entered;
       return true;
     };
-    // Where a block went by its zero bits the next may too, its bars
-    // before it then known; where one could not, the next few are not
-    // asked (a series of values far apart would pay for every look).
-    std::int64_t try_at = t, clean_at = -1, wait = kBlock;
-    while (t < end) {
-      if (span <= kBlock && span > static_cast<std::int64_t>(kShort) && t + kBlock <= end && t >= try_at) {
-        ZeroBlock z;
-        const double before = peak;
-        if (zeros_block(read, t, from, span, t == clean_at, peak, floor, last, z)) {
-          if (z.fresh != 0) {
-            const std::int64_t off = t - from;
-            fresh[off / 64] |= z.fresh << (off % 64);
-            if (off % 64 != 0 && (z.fresh >> (64 - off % 64)) != 0) fresh[off / 64 + 1] |= z.fresh >> (64 - off % 64);
-            fresh_at_ = z.newest_fresh;
-            entered += 2 * std::popcount(z.fresh);
-          }
-          small = small || z.fresh != 0 || (before > 0.0 && z.zeros);
-          if (z.fresh != 0 || peak != before) quiet = t + kBlock - 1;
-          t += kBlock;
-          clean_at = t;
-          wait = kBlock;
-          if (t - 1 - quiet >= kQuiet) break;
-          continue;
-        }
-        try_at = t + wait;
-        wait = std::min<std::int64_t>(2 * wait, 16 * kBlock);
-      }
+    while (t < stop) {
       // Four bars at once: those before the first above the peak (or NaN)
       // by their large ones (only a bar before the first large one can be
       // left without one: a window holds more than three values, the first
@@ -708,8 +742,37 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
     keep();
     return t;
   };
-  if (m == nullptr) return over(Absolutes{source.values});
-  return over(Kept{m, from});
+  // Where windows of zeros and trades of like sizes may be taken by blocks
+  // of 64 bars (zeros_run), the steps above run between those blocks, a
+  // stretch at a time, and by blocks again after it. Apart from the steps,
+  // whose state stays in registers of their own.
+  const bool blocks = span_ > static_cast<std::int64_t>(kShort) && span_ <= kZeroBlocks;
+  const auto drive = [&](const auto read) __attribute__((always_inline)) {
+    for (;;) {
+      if (blocks && t + kBlock <= end) {
+        const ZeroRun z = zeros_run(read, t, end, from, span_, peak_, floor_, last_, t, fresh_at_, fresh);
+        t = z.t;
+        peak_ = z.peak;
+        floor_ = z.floor;
+        last_ = z.last;
+        fresh_at_ = z.fresh_at;
+        entered_ += z.entered;
+        small_ = small_ || z.small;
+        if (z.quiet_long) return t;
+        stop = std::min(end, z.next_try);
+      } else {
+        stop = end;
+      }
+      if (t >= end) return end;
+      // One call of the steps (each call is a copy of them): short of its
+      // stretch, a stretch without an event (back to marking).
+      const std::int64_t at = over(read);
+      if (!blocks || at < stop || at >= end) return at;
+      t = at;
+    }
+  };
+  if (m == nullptr) return drive(Absolutes{source.values});
+  return drive(Kept{m, from});
 }
 
 Watch seeded(std::uint64_t span, const Source& source) {
