@@ -190,7 +190,6 @@ template <class R>
   Quad top = zero, least = inf, top2 = zero, least2 = inf;
   unsigned sound = 15u;
   std::uint64_t nonzero = 0;
-#pragma GCC unroll 16
   for (std::int64_t j = 0; j < 64; j += 8) {
     const Quad a = read.four(t + j), b = read.four(t + j + 4);
     sound &= detail::four_bits(a >= zero) & detail::four_bits(b >= zero);
@@ -248,6 +247,17 @@ template <class R>
   return true;
 }
 
+// The magnitudes zeros_run reads, a series' absolutes or a chunk's written
+// out (bar i's at v[i - from], absolutes already, which taking them again
+// leaves as they are): one reading, so that the run is compiled once.
+struct Flat {
+  static constexpr bool cheap = true;
+  const double* v;
+  std::int64_t from;
+  double one(std::int64_t i) const { return std::fabs(v[i - from]); }
+  Quad four(std::int64_t i) const { return numeric::abs(Quad::load(v + (i - from))); }
+};
+
 // What a run of blocks by their zero bits leaves of the rule's state, and
 // of the bar-by-bar loop's own counts.
 struct ZeroRun {
@@ -264,8 +274,7 @@ struct ZeroRun {
 // than two, which cost more than the bar-by-bar steps over it would have,
 // the next is left to them. Out of line, its state handed in and back by value: the loop's own
 // state stays in its registers, which references into it would not.
-template <class R>
-[[gnu::noinline]] ZeroRun zeros_run(const R read, std::int64_t t, std::int64_t end, std::int64_t from,
+[[gnu::noinline]] ZeroRun zeros_run(const Flat read, std::int64_t t, std::int64_t end, std::int64_t from,
                                     std::int64_t span, double peak, double floor, std::int64_t last,
                                     std::int64_t quiet, std::int64_t fresh_at, std::uint64_t* fresh) {
   ZeroRun r{t, peak, floor, last, quiet, fresh_at, 0, false, t + 4 * kBlock, false};
@@ -747,10 +756,11 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
   // stretch at a time, and by blocks again after it. Apart from the steps,
   // whose state stays in registers of their own.
   const bool blocks = span_ > static_cast<std::int64_t>(kShort) && span_ <= kZeroBlocks;
+  const Flat flat = m == nullptr ? Flat{source.values, 0} : Flat{m, from};
   const auto drive = [&](const auto read) __attribute__((always_inline)) {
     for (;;) {
       if (blocks && t + kBlock <= end) {
-        const ZeroRun z = zeros_run(read, t, end, from, span_, peak_, floor_, last_, t, fresh_at_, fresh);
+        const ZeroRun z = zeros_run(flat, t, end, from, span_, peak_, floor_, last_, t, fresh_at_, fresh);
         t = z.t;
         peak_ = z.peak;
         floor_ = z.floor;
