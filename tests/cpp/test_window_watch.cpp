@@ -175,6 +175,35 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
         x = into >= start && into < start + length ? walk * 1e-6 : walk;
         break;
       }
+      // Trades of like sizes between stretches without one of 1 to 24 bars,
+      // each drawn anew: stretches of exactly a window's length across
+      // every edge of the decision's 64-bar blocks, a window of zeros at a
+      // run's or a chunk's first bar and a peak of 0 coming in; now and then
+      // a trade far below the rest (a 128th, below a peak's floor, or a
+      // 32nd, just above it), which a block of zeros and trades must not be
+      // passed by its zero bits alone for.
+      case 15: {
+        if (quiet > 0) {
+          x = 0.0;
+          --quiet;
+        } else {
+          x *= 1.0 + u(rng);
+          x = r < 0.015 ? x * 0x1p-7 : r < 0.03 ? x * 0x1p-5 : x;
+          if (u(rng) < 0.7) quiet = 1 + static_cast<int>(u(rng) * 24.0);
+        }
+        break;
+      }
+      // A trade after a window of zeros, three bars later one far below it
+      // (below its floor), then none for the rest of 100 bars: the window
+      // that holds the small one is left, its peak that trade's, and left
+      // again once the trade has gone. A block of bars from a bar just
+      // after the small trade must not take the first window for one of
+      // zeros (whose peak is 0, and every 0 after it large).
+      case 16: {
+        const std::size_t k = i % 100;
+        x = k == 0 ? x : k == 3 ? x * 0x1p-7 : 0.0;
+        break;
+      }
       // Stretches of 1 to 20 bars without a trade, most of the bars: windows
       // of zeros taken afresh every few dozen bars, their peaks 0, raised
       // again by the bars that trade after them, a bar or two apart.
@@ -190,7 +219,7 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
   return m;
 }
 
-constexpr int kKinds = 15;
+constexpr int kKinds = 17;
 
 // Bar by bar, the windows a run of `st` takes afresh (after the bar, or at
 // it, summed afresh at every bar), as a loop driven by it meets them: each
@@ -519,7 +548,7 @@ TEST(WindowWatch, SavedFormIsCheckedWhenRead) {
 // it again), only the state a call saves there.
 TEST(WindowWatch, BarByBarKeepsTheRulesWatchAfterEveryBar) {
   std::mt19937_64 rng(23);
-  for (const int kind : {1, 6, 11, 12, 13}) {
+  for (const int kind : {1, 6, 11, 12, 13, 15, 16}) {
     const Vec m = magnitudes(rng, 700, kind);
     for (const std::size_t span : {4u, 5u, 8u, 9u, 14u, 21u}) {
       const Brute brute = brute_force(m, span);

@@ -22,6 +22,11 @@ constexpr std::int64_t kBlock = 64;
 constexpr std::int64_t kDenseGap = 16;
 constexpr std::int64_t kByBar = 32;
 constexpr std::int64_t kQuiet = 256;
+// The longest window whose bars go by blocks of zero bits where they can:
+// a longer one leaves a window of zeros too seldom on such series for a
+// block to cost less than the steps over it (measured: windows of 14 lost
+// a tenth on bars without a trade, those of 5 gained a fifth).
+constexpr std::int64_t kZeroBlocks = 8;
 constexpr double kNormal = std::numeric_limits<double>::min();
 // A peak's floor, peak / kFactor: as a product by the power of two's
 // inverse it is the same number (both are the quotient rounded once), and
@@ -138,6 +143,172 @@ namespace {
 // Bar i of a chunk from bar `from` among its fresh bars.
 void mark_fresh(std::uint64_t* fresh, std::int64_t from, std::int64_t i) {
   fresh[(i - from) / 64] |= std::uint64_t{1} << ((i - from) % 64);
+}
+
+// A block of 64 bars by the rule at once, where each of its magnitudes is 0
+// or not below the floor of the largest peak the block can reach (bars
+// without a trade among trades of like sizes, a sparse series): every
+// nonzero value is then large, and a 0 is small exactly while the peak is
+// not 0. A window is left at the bar that ends a run of span bars without
+// a nonzero value after one (or after the newest large value coming in),
+// its sums taken afresh from zeros: the peak 0, every 0 after it large
+// until a nonzero value raises it again. So the block's fresh bars follow
+// from its zero bits alone, in a few dozen operations, where bar by bar
+// such a bar cost some 150 cycles at branches the data leaves unforeseeable.
+struct ZeroBlock {
+  std::uint64_t fresh = 0;  // bar t + j in bit j
+  std::int64_t newest_fresh = 0;
+  bool zeros = false;  // whether the block holds a 0
+};
+
+// Of the 64 bars from t, with the rule's peak, floor and newest large value
+// coming in (updated as the bars leave them): false, nothing moved, where a
+// nonzero magnitude could be small (below 2^-900 or a peak's floor), is NaN
+// or above 2^900, or a bar between the newest large value and t that a
+// fresh window would hold is not 0; `clean` where the bars before t are
+// known to be (the block before went so). Windows of 4 .. 64 values, none
+// reaching before bar `from`.
+template <class R>
+[[gnu::always_inline]] inline bool zeros_block(const R& read, std::int64_t t, std::int64_t from, std::int64_t span,
+                                               bool clean, double& peak, double& floor, std::int64_t& last,
+                                               ZeroBlock& out) {
+  constexpr double kHigh = 0x1p900, kLow = 0x1p-900;
+  const double p = peak;
+  if (!(p <= kHigh) || (p != 0.0 && p < kLow)) return false;
+  // While the peak is not 0 the newest large value coming in (or, where the
+  // window is overdue, the bar a window before t) starts a run of zeros.
+  const std::int64_t anchor = std::max(last, t - span);
+  if (p > 0.0 && !clean) {
+    if (anchor + 1 < from) return false;
+    std::int64_t i = t;
+    for (; i - 4 > anchor; i -= 4)
+      if (detail::four_bits(read.four(i - 4) == Quad::splat(0.0)) != 15u) return false;
+    for (; i - 1 > anchor; --i)
+      if (read.one(i - 1) != 0.0) return false;
+  }
+  const Quad zero = Quad::splat(0.0), inf = Quad::splat(std::numeric_limits<double>::infinity());
+  Quad top = zero, least = inf, top2 = zero, least2 = inf;
+  unsigned sound = 15u;
+  std::uint64_t nonzero = 0;
+  for (std::int64_t j = 0; j < 64; j += 8) {
+    const Quad a = read.four(t + j), b = read.four(t + j + 4);
+    sound &= detail::four_bits(a >= zero) & detail::four_bits(b >= zero);
+    const auto pa = a > zero, pb = b > zero;
+    nonzero |= std::uint64_t{detail::four_bits(pa) | (detail::four_bits(pb) << 4)} << j;
+    top = numeric::max_or_second(a, top);
+    top2 = numeric::max_or_second(b, top2);
+    least = numeric::min_or_second(numeric::select(pa, a, inf), least);
+    least2 = numeric::min_or_second(numeric::select(pb, b, inf), least2);
+  }
+  if (sound != 15u) return false;  // a NaN
+  const Quad lows = numeric::min_or_second(least, least2);
+  const double high = largest(numeric::max_or_second(top, top2));
+  const double low = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+  if (!(high <= kHigh) || (nonzero != 0 && low < kLow)) return false;
+  const double reach = std::max(p, ceiling(high));
+  if (low < reach * kInverse) return false;
+  // Bit 64 + j for bar t + j, the anchor coming in below them.
+  using Wide = unsigned __int128;
+  Wide anchors = Wide{nonzero} << 64;
+  if (p > 0.0) anchors |= Wide{1} << (64 + (anchor - t));
+  // Bars ending span bars in a row without an anchor, by doubling.
+  Wide run = ~anchors;
+  std::int64_t w = 1;
+  for (; 2 * w <= span; w *= 2) run &= run << w;
+  run &= run << (span - w);
+  const auto fresh = static_cast<std::uint64_t>((run & (anchors << span)) >> 64);
+  out.fresh = fresh;
+  out.zeros = ~nonzero != 0;
+  const auto newest_nonzero = [&] { return t + 63 - std::countl_zero(nonzero); };
+  if (fresh == 0) {
+    if (reach != p) {
+      peak = reach;
+      floor = reach * kInverse;
+    }
+    last = nonzero != 0 ? newest_nonzero() : p == 0.0 ? t + 63 : last;
+    return true;
+  }
+  const int at = 63 - std::countl_zero(fresh);
+  out.newest_fresh = t + at;
+  const std::uint64_t after = at == 63 ? 0 : nonzero >> (at + 1);
+  if (after == 0) {
+    // A window of zeros last: every 0 since large.
+    peak = floor = 0.0;
+    last = t + 63;
+    return true;
+  }
+  // The peak from the bars after the last fresh one: the four that holds
+  // the first of them holds before it only the zeros of that window.
+  Quad m = zero;
+  for (std::int64_t j = (at + 1) / 4 * 4; j < 64; j += 4) m = numeric::max_or_second(read.four(t + j), m);
+  peak = ceiling(largest(m));
+  floor = peak * kInverse;
+  last = newest_nonzero();
+  return true;
+}
+
+// The magnitudes zeros_run reads, a series' absolutes or a chunk's written
+// out (bar i's at v[i - from], absolutes already, which taking them again
+// leaves as they are): one reading, so that the run is compiled once.
+struct Flat {
+  static constexpr bool cheap = true;
+  const double* v;
+  std::int64_t from;
+  double one(std::int64_t i) const { return std::fabs(v[i - from]); }
+  Quad four(std::int64_t i) const { return numeric::abs(Quad::load(v + (i - from))); }
+};
+
+// What a run of blocks by their zero bits leaves of the rule's state, and
+// of the bar-by-bar loop's own counts.
+struct ZeroRun {
+  std::int64_t t;
+  double peak, floor;
+  std::int64_t last, quiet, fresh_at, entered;
+  bool small;
+  std::int64_t next_try;  // the first bar at which to ask again
+  bool quiet_long;        // kQuiet bars without an event: back to marking
+};
+
+// Blocks of 64 bars from t by their zero bits (zeros_block), while they go
+// so and hold fresh bars enough to pay for it: after a block with fewer
+// than two, which cost more than the bar-by-bar steps over it would have,
+// the next is left to them. Out of line, its state handed in and back by value: the loop's own
+// state stays in its registers, which references into it would not.
+[[gnu::noinline]] ZeroRun zeros_run(const Flat read, std::int64_t t, std::int64_t end, std::int64_t from,
+                                    std::int64_t span, double peak, double floor, std::int64_t last,
+                                    std::int64_t quiet, std::int64_t fresh_at, std::uint64_t* fresh) {
+  ZeroRun r{t, peak, floor, last, quiet, fresh_at, 0, false, t + 4 * kBlock, false};
+  bool clean = false;
+  while (r.t + kBlock <= end) {
+    ZeroBlock z;
+    const double before = r.peak;
+    if (!zeros_block(read, r.t, from, span, clean, r.peak, r.floor, r.last, z)) {
+      // A value far below the rest (or NaN): the steps take the next few.
+      r.next_try = r.t + 4 * kBlock;
+      return r;
+    }
+    clean = true;
+    if (z.fresh != 0) {
+      const std::int64_t off = r.t - from;
+      fresh[off / 64] |= z.fresh << (off % 64);
+      if (off % 64 != 0 && (z.fresh >> (64 - off % 64)) != 0) fresh[off / 64 + 1] |= z.fresh >> (64 - off % 64);
+      r.fresh_at = z.newest_fresh;
+      r.entered += 2 * std::popcount(z.fresh);
+    }
+    r.small = r.small || z.fresh != 0 || (before > 0.0 && z.zeros);
+    if (z.fresh != 0 || r.peak != before) r.quiet = r.t + kBlock - 1;
+    r.t += kBlock;
+    if (r.t - 1 - r.quiet >= kQuiet) {
+      r.quiet_long = true;
+      return r;
+    }
+    if (std::popcount(z.fresh) < 2) {
+      r.next_try = r.t + kBlock;
+      return r;
+    }
+  }
+  r.next_try = r.t + kBlock;
+  return r;
 }
 
 }  // namespace
@@ -316,6 +487,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
   // The magnitudes as written out, or where they are a series' absolutes
   // (m null), from the series itself: writing a chunk out first cost more
   // than the rule's own bars.
+  std::int64_t stop = end;  // the steps' stretch: to here
   const auto over = [&](const auto read) __attribute__((always_inline)) {
     // The rule's own state in registers: as members, each bar would store
     // and load it again.
@@ -426,7 +598,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       ++entered;
       return true;
     };
-    while (t < end) {
+    while (t < stop) {
       // Four bars at once: those before the first above the peak (or NaN)
       // by their large ones (only a bar before the first large one can be
       // left without one: a window holds more than three values, the first
@@ -579,8 +751,38 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
     keep();
     return t;
   };
-  if (m == nullptr) return over(Absolutes{source.values});
-  return over(Kept{m, from});
+  // Where windows of zeros and trades of like sizes may be taken by blocks
+  // of 64 bars (zeros_run), the steps above run between those blocks, a
+  // stretch at a time, and by blocks again after it. Apart from the steps,
+  // whose state stays in registers of their own.
+  const bool blocks = span_ > static_cast<std::int64_t>(kShort) && span_ <= kZeroBlocks;
+  const Flat flat = m == nullptr ? Flat{source.values, 0} : Flat{m, from};
+  const auto drive = [&](const auto read) __attribute__((always_inline)) {
+    for (;;) {
+      if (blocks && t + kBlock <= end) {
+        const ZeroRun z = zeros_run(flat, t, end, from, span_, peak_, floor_, last_, t, fresh_at_, fresh);
+        t = z.t;
+        peak_ = z.peak;
+        floor_ = z.floor;
+        last_ = z.last;
+        fresh_at_ = z.fresh_at;
+        entered_ += z.entered;
+        small_ = small_ || z.small;
+        if (z.quiet_long) return t;
+        stop = std::min(end, z.next_try);
+      } else {
+        stop = end;
+      }
+      if (t >= end) return end;
+      // One call of the steps (each call is a copy of them): short of its
+      // stretch, a stretch without an event (back to marking).
+      const std::int64_t at = over(read);
+      if (!blocks || at < stop || at >= end) return at;
+      t = at;
+    }
+  };
+  if (m == nullptr) return drive(Absolutes{source.values});
+  return drive(Kept{m, from});
 }
 
 Watch seeded(std::uint64_t span, const Source& source) {
