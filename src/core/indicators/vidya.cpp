@@ -171,6 +171,25 @@ inline bool one_every(const window_watch::Chunk& c, std::span<const window_watch
   return true;
 }
 
+// A chunk's bars through its events as the run would hand them to the
+// loop: each stretch between events plain or careful, each event's fresh
+// bar a careful stretch of its own.
+template <class S, class Plain, class Careful>
+[[gnu::always_inline]] inline S by_stretches(S c, const window_watch::Chunk& chunk,
+                                             std::span<const window_watch::Event> events, Plain& plain,
+                                             Careful& careful) {
+  const auto slide = [&](S y, std::size_t from, std::size_t to) {
+    return window_watch::detail::plain_stretch(plain, y, from, to);
+  };
+  const auto every = [&](S y, std::size_t from, std::size_t to, unsigned mask) {
+    return window_watch::detail::every_stretch(careful, y, from, to, mask, 0u);
+  };
+  const auto fresh = [&](S y, std::size_t t, unsigned mask) {
+    return window_watch::detail::every_stretch(careful, y, t, t, 0u, mask);
+  };
+  return window_watch::events_from(c, chunk.from, chunk, events, slide, every, fresh);
+}
+
 // Bar i, the windows in `fresh` (bit 0 the short one, bit 1 the long one)
 // taken afresh after it.
 template <bool Optional>
@@ -432,16 +451,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
         if (even < chunk.to) c = window_watch::detail::every_stretch(careful_bars, c, even, even, 0u, 1u | last);
         return c;
       }
-      const auto slide = [&](Carry y, std::size_t from, std::size_t to) {
-        return window_watch::detail::plain_stretch(plain, y, from, to);
-      };
-      const auto every = [&](Carry y, std::size_t from, std::size_t to, unsigned mask) {
-        return window_watch::detail::every_stretch(careful_bars, y, from, to, mask, 0u);
-      };
-      const auto fresh = [&](Carry y, std::size_t t, unsigned mask) {
-        return window_watch::detail::every_stretch(careful_bars, y, t, t, 0u, mask);
-      };
-      return window_watch::events_from(c, chunk.from, chunk, events, slide, every, fresh);
+      return by_stretches(c, chunk, events, plain, careful_bars);
     };
     const Carry c = window_watch::run<2>(
         Carry{Running::of(st), stillness::Count::of(window.first(l))}, {&watches[0], &watches[1]}, {s, l}, bars,
@@ -618,16 +628,7 @@ void run_pair(const std::array<State*, 2>& st, const std::array<const double*, 2
       listed = {};
       return c;
     }
-    const auto slide = [&](Two y, std::size_t from, std::size_t to) {
-      return window_watch::detail::plain_stretch(plain, y, from, to);
-    };
-    const auto every = [&](Two y, std::size_t from, std::size_t to, unsigned mask) {
-      return window_watch::detail::every_stretch(careful_bars, y, from, to, mask, 0u);
-    };
-    const auto fresh = [&](Two y, std::size_t t, unsigned mask) {
-      return window_watch::detail::every_stretch(careful_bars, y, t, t, 0u, mask);
-    };
-    return window_watch::events_from(c, chunk.from, chunk, events, slide, every, fresh);
+    return by_stretches(c, chunk, events, plain, careful_bars);
   };
   const Two c = window_watch::run<4>(
       Two{{Carry{Running::of(*st[0]), stillness::Count::of({xa, l})},
