@@ -674,6 +674,50 @@ TEST(VolatilityLanes, ShortWindowsAloneAcrossBlocks) {
   }
 }
 
+// The asset lanes find whether a window stands still apart from their walk,
+// 64 returns to a word: stretches of equal returns just shorter than the
+// window, as long and longer, starting before the first bar (the seed's
+// ring) or
+// running across a word's edge and a block's, for windows shorter and
+// longer than a word, give the one-series bits, and so do the saved sums,
+// watches and windows.
+TEST(VolatilityLanes, AssetStillStretchesAcrossWordsAndBlocks) {
+  struct Row {
+    double period;
+    std::size_t from, length;  // the bars [from, from + length) of equal returns
+  };
+  const Row rows[] = {{4.0, 0, 12},      {4.0, 60, 4},      {4.0, 61, 5},      {5.0, 4090, 9},
+                      {5.0, 4094, 6},    {64.0, 0, 70},     {64.0, 100, 64},   {64.0, 120, 66},
+                      {65.0, 4050, 67},  {66.0, 190, 200},  {200.0, 3990, 203}, {200.0, 0, 400}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.period) + " " + std::to_string(row.from) + " " + std::to_string(row.length));
+    std::vector<Series> data;
+    std::array<Inputs<1>, 4> assets;
+    for (unsigned i = 0; i < 4; ++i) {
+      Series y = walk(9000 + 13 * i, 60 + i);
+      // Each asset's stretch a bar later; the price doubles every bar of it,
+      // each return exactly 1, which the sums slid over hold with the
+      // residue of the returns before (all of 0 would be taken afresh).
+      const std::size_t at = row.from + i;
+      for (std::size_t k = at + 1; k < at + row.length; ++k) y[k] = 2.0 * y[k - 1];
+      data.push_back(std::move(y));
+    }
+    for (std::size_t i = 0; i < 4; ++i) assets[i] = in(data[i]);
+    auto r = simd::by_asset::volatility::indicator_by_assets<4>(assets, {row.period});
+    ASSERT_TRUE(r);
+    for (std::size_t i = 0; i < 4; ++i) {
+      auto one = volatility::indicator(in(data[i]), {row.period});
+      ASSERT_TRUE(one);
+      orvik::test::expect_same(r->outputs[i], one->outputs, "asset " + std::to_string(i));
+      // The same window, in the rotation the asset lanes leave their rings.
+      const auto& lane = r->states[i].state;
+      EXPECT_EQ(lane.buffer.to_ordered_vec(), one->state.state.buffer.to_ordered_vec()) << i;
+      EXPECT_EQ(json_of(lane.stddev_state), json_of(one->state.state.stddev_state)) << i;
+      EXPECT_EQ(lane.prev_real, one->state.state.prev_real) << i;
+    }
+  }
+}
+
 TEST(VolatilityLanes, OptionFrameChecks) {
   const Series x = walk(6, 2);
   using simd::by_option::volatility::indicator_by_options;

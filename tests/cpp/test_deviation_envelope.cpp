@@ -167,6 +167,63 @@ TEST(Md, BrokenValuesStayInTheRunningSum) {
   }
 }
 
+// A window of three or fewer values is summed afresh at every bar: each
+// cell is its definition, the window's sum from +0 oldest first, its mean
+// that sum times 1 / period, the mean deviation its absolute distances in
+// order times 1 / period, through a -0, a value far beyond the rest and an
+// infinity, with or without the mean line, over runs that end in every
+// place of a four-cell group; from a NaN on, every cell is NaN (the sum
+// keeps it), and the saved sum is the last window's.
+TEST(Md, ShortWindowsAreTheirDefinition) {
+  struct Case {
+    std::uint64_t period;
+    std::size_t length;
+    bool with_sma;
+    std::size_t nan_at;  // 0: none
+  };
+  const Case cases[] = {
+      {1, 2600, true, 0},    {1, 2601, false, 2500}, {2, 2602, true, 2000}, {2, 2603, false, 0},
+      {3, 2600, true, 1500}, {3, 2605, false, 0},    {3, 9, true, 0},       {1, 6, false, 4},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "period " + std::to_string(c.period) + " length " + std::to_string(c.length);
+    Vec x(c.length, 0.0);
+    for (std::size_t i = 0; i < c.length; ++i) x[i] = static_cast<double>(i % 7) * 0.3 + 1.0 / (1.0 + double(i % 5));
+    if (c.length > 1000) {
+      x[100] = -0.0;
+      x[101] = -0.0;
+      x[300] = 1e15;
+      x[700] = Inf;
+      x[701] = -Inf;
+    }
+    if (c.nan_at != 0) x[c.nan_at] = NaN;
+    const bool t[] = {true}, f[] = {false};
+    auto r = md::indicator(in(x), {double(c.period)}, std::span<const bool>(c.with_sma ? t : f));
+    ASSERT_TRUE(r) << what;
+    const std::size_t cells = c.length - c.period;
+    ASSERT_EQ(r->outputs[0].size(), cells) << what;
+    ASSERT_EQ(r->outputs[1].size(), c.with_sma ? cells : 0u) << what;
+    const double m = 1.0 / double(c.period);
+    double last_sum = 0.0;
+    for (std::size_t i = 0; i < cells; ++i) {
+      const double* w = x.data() + i + 1;
+      double s = 0.0;
+      for (std::uint64_t k = 0; k < c.period; ++k) s = s + w[k];
+      const double mean = m * s;
+      double total = std::fabs(w[0] - mean);
+      for (std::uint64_t k = 1; k < c.period; ++k) total = total + std::fabs(w[k] - mean);
+      const bool poisoned = c.nan_at != 0 && i + c.period >= c.nan_at;
+      last_sum = poisoned ? NaN : s;
+      const double want_md = poisoned ? NaN : total * m, want_mean = poisoned ? NaN : mean;
+      EXPECT_TRUE(orvik::test::same_bits(r->outputs[0][i], want_md)) << what << " cell " << i;
+      if (c.with_sma) {
+        EXPECT_TRUE(orvik::test::same_bits(r->outputs[1][i], want_mean)) << what << " cell " << i;
+      }
+    }
+    EXPECT_TRUE(orvik::test::same_bits(r->state.sum, last_sum)) << what;
+  }
+}
+
 // Every width (1: periods 1-4, 4: 5-200, 8: from 201) with its blocks and
 // tails: streaming in pieces, the asset lanes (groups of every size, runs
 // longer than the lanes' interleaved stretch) and the option sets all give

@@ -67,6 +67,84 @@ template <std::size_t W, class Count>
   }
 }
 
+// f(count), the count a constant 1 .. 4 (a window of width 1): each loop's
+// bars compiled per count inside one run of the rule.
+template <class F>
+[[gnu::always_inline]] inline double by_count(std::uint64_t p, F&& f) {
+  switch (p) {
+    case 1: return f(std::integral_constant<std::uint64_t, 1>{});
+    case 2: return f(std::integral_constant<std::uint64_t, 2>{});
+    case 3: return f(std::integral_constant<std::uint64_t, 3>{});
+    default: return f(std::integral_constant<std::uint64_t, 4>{});
+  }
+}
+
+// Cells [0, n) of a window of four or fewer values, its count a constant in
+// each loop, so that a cell's few terms are straight-line code. A cell whose
+// sum is taken afresh (at every bar, for three or fewer values) takes its
+// fresh sum, its mean and its deviations in one loop, four cells to a vector
+// (the window's values each one unaligned load, as `deviations` reads them),
+// where the slide's loop took its fresh sums a cell at a time and the
+// deviation loop then read the means back. Cells that slide (four values,
+// or any after a NaN has entered the sum, which then stays NaN) slide as
+// the slide's loop slides them, then take their deviations from the means
+// they wrote, a block at a time.
+double short_cycle(const double* v, std::uint64_t period, std::size_t n, double* dev, double* average, double sum,
+                   double multiplier, window_watch::Watch& watch) {
+  // The slide finds the scale of the terms it takes in where the decisions
+  // ask for it, as window_sum's slide does.
+  const auto plain = [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] window_watch::PairScaling scaling;
+    s = by_count(period, [&](const auto p) __attribute__((always_inline)) {
+      constexpr std::uint64_t P = decltype(p)::value;
+      double* const means = average != nullptr ? average : dev;
+      for (std::size_t a = from; a < to; a += kBlock) {
+        const std::size_t b = std::min(to, a + kBlock);
+        for (std::size_t j = a; j < b; ++j) {
+          const double entering = v[P + j];
+          if constexpr (sizeof...(Seen) != 0) scaling.add(entering);
+          means[j] = sma::step(s, entering, v[j], multiplier);
+        }
+        deviations<1>(v + a, p, b - a, means + a, dev + a, multiplier);
+      }
+      return s;
+    });
+    (seen.set(0, scaling.scale()), ...);
+    return s;
+  };
+  // The fresh sum adds the window from +0, oldest first, as window_sum's
+  // fresh cells add it.
+  const auto careful = [=](double s, std::size_t from, std::size_t to) {
+    return by_count(period, [&](const auto p) __attribute__((always_inline)) {
+      constexpr std::uint64_t P = decltype(p)::value;
+      std::size_t j = from;
+      for (; j + kBars <= to; j += kBars) {
+        const double* const window = v + j + 1;
+        Bars total = Bars::splat(0.0);
+        window_watch::each_index<P>([&](const auto k) __attribute__((always_inline)) {
+          total = total + Bars::load(window + k);
+        });
+        const Bars mean = Bars::splat(multiplier) * total;
+        if (average != nullptr) mean.store(average + j);
+        const Bars d = deviation_total<1>([window](std::uint64_t k) { return Bars::load(window + k); }, p, mean);
+        (d * multiplier).store(dev + j);
+        s = total[kBars - 1];
+      }
+      for (; j < to; ++j) {
+        const double* const window = v + j + 1;
+        s = 0.0;
+        window_watch::each_index<P>([&](const auto k) __attribute__((always_inline)) { s = s + window[k]; });
+        const double mean = multiplier * s;
+        if (average != nullptr) average[j] = mean;
+        dev[j] = deviation_total<1>([window](std::uint64_t k) { return window[k]; }, p, mean) * multiplier;
+      }
+      return s;
+    });
+  };
+  return window_watch::run<window_watch::Order::after>(sum, watch, period, n, window_watch::Values{v + period},
+                                                       plain, window_watch::AllAfresh{careful});
+}
+
 template <std::size_t W>
 double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, std::span<double> sma, double sum,
              double multiplier, window_watch::Watch& watch) {
@@ -89,18 +167,7 @@ double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, s
     double* const average = sma.empty() ? nullptr : sma.data() + first;
     double* const means = average != nullptr ? average : dev;
     sum = slide([means](std::size_t i, double mean) __attribute__((always_inline)) { means[i] = mean; });
-    if constexpr (W == 1) {
-      // A window of four or fewer values: its count a constant, so that a
-      // cell's few terms are straight-line code.
-      switch (p) {
-        case 1: deviations<W>(v, std::integral_constant<std::uint64_t, 1>{}, n, means, dev, multiplier); break;
-        case 2: deviations<W>(v, std::integral_constant<std::uint64_t, 2>{}, n, means, dev, multiplier); break;
-        case 3: deviations<W>(v, std::integral_constant<std::uint64_t, 3>{}, n, means, dev, multiplier); break;
-        default: deviations<W>(v, std::integral_constant<std::uint64_t, 4>{}, n, means, dev, multiplier); break;
-      }
-    } else {
-      deviations<W>(v, p, n, means, dev, multiplier);
-    }
+    deviations<W>(v, p, n, means, dev, multiplier);
   }
   return sum;
 }
@@ -110,7 +177,11 @@ double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, s
 double cycle_md(std::span<const double> x, std::uint64_t p, std::span<double> md, std::span<double> sma, double sum,
                 double multiplier, window_watch::Watch& watch) {
   switch (width(p)) {
-    case 1: return cycle<1>(x, p, md, sma, sum, multiplier, watch);
+    case 1: {
+      if (x.size() <= p) return sum;
+      return short_cycle(x.data(), p, x.size() - p, md.data(), sma.empty() ? nullptr : sma.data(), sum, multiplier,
+                         watch);
+    }
     case 4: return cycle<4>(x, p, md, sma, sum, multiplier, watch);
     default: return cycle<8>(x, p, md, sma, sum, multiplier, watch);
   }

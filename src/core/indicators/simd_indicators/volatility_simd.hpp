@@ -15,6 +15,7 @@
 // (window_watch.hpp): every lane watches the returns it takes in.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,92 @@ template <class T>
 #endif
 }  // namespace in_order
 
+// The asset lanes, where a vector holds four doubles (and the fused
+// multiply-add is an instruction, so that lanes go in pairs): a lane's walk
+// leaves in its line the variance of each bar's window, and whether the
+// window stands still and its root are found afterwards, four cells to an
+// instruction (roots_of), while the next block's prices come in from
+// memory. Each asset's prices are read once, by its returns, which waited
+// on memory for them; the pairs' loop paid for a root of two lanes and for
+// the count of still returns. (The option lanes read one series, whose
+// prices a block's returns read for all of them: they keep their roots in
+// the walk. Where the fused multiply-add is no instruction every lane walks
+// alone, the short windows too, which write their deviations.)
+#ifdef __AVX__
+inline constexpr bool kRootsApart = numeric::fma_chain::kInstruction;
+#else
+inline constexpr bool kRootsApart = false;
+#endif
+
+#ifdef __AVX__
+// Bit i set where bits i - n + 1 .. i of x all are (1 <= n <= 64; bits
+// below bit 0 count as clear).
+inline std::uint64_t runs_of(std::uint64_t x, std::uint64_t n) {
+  std::uint64_t all = ~std::uint64_t{0}, power = x;
+  std::uint64_t got = 0, width = 1;  // `all` covers `got` bits, `power` `width`
+  for (std::uint64_t left = n;;) {
+    if ((left & 1u) != 0) {
+      all = got == 0 ? power : all & (power << got);
+      got += width;
+    }
+    left >>= 1;
+    if (left == 0) return all;
+    power = power & (power << width);
+    width *= 2;
+  }
+}
+
+// Cells [0, n) of a lane's line so walked, over its returns r[-p .. n) (r[t]
+// the one cell t takes in), become its annualised deviations: 0 where the
+// variance is not above 0 or where the cell's window of p returns is one
+// value throughout (each equal to the one before it, as stillness counts
+// them), the root elsewhere, as stddev::deviation_of clears it (a NaN
+// variance stays the NaN it is). `equal` is how many of the returns before
+// r[0] are each equal to the one before, at most p - 1; returns the same
+// after r[n - 1]. The prices of the lane's next block, next[0 .. ahead),
+// are fetched into the cache meanwhile, a word's cells' worth at a time:
+// the pass waits on its square roots, and the next block's returns would
+// otherwise wait on the prices, not yet read from memory.
+inline std::uint64_t roots_of(double* line, const double* r, std::uint64_t p, std::size_t n, std::uint64_t equal,
+                              const double* next, std::size_t ahead) {
+  using numeric::Quad;
+  const std::uint64_t still = p - 1;  // the equal neighbours of a still window
+  const Quad zero = Quad::splat(0.0);
+  for (std::size_t w = 0; w < n; w += 64) {
+    const std::size_t m = std::min<std::size_t>(64, n - w);
+    const double* const at = r + w;
+    if (next != nullptr && w < ahead)
+      for (std::size_t b = w; b < std::min(ahead, w + 64); b += 8) __builtin_prefetch(next + b);
+    // Bit i: return w + i equals the one before it.
+    std::uint64_t eq = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= m; i += 4)
+      eq |= std::uint64_t{window_watch::detail::four_bits(Quad::load(at + i) == Quad::load(at + i - 1))} << i;
+    for (; i < m; ++i) eq |= std::uint64_t{at[i] == at[i - 1]} << i;
+    // Cells up to the word's first unequal return extend the run before it.
+    const auto lead = static_cast<std::uint64_t>(std::countr_one(eq));
+    const std::uint64_t from = still > equal + 1 ? still - equal - 1 : 0;
+    std::uint64_t flat = from < lead ? (lead == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lead) - 1) >> from << from : 0;
+    if (still <= 64) flat |= runs_of(eq, still);
+    if (lead >= m) equal = std::min(equal + m, still);
+    else equal = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::countl_one(eq << (64 - m))), still);
+    double* const out = line + w;
+    i = 0;
+    for (; i + 4 <= m; i += 4) {
+      const auto bits = static_cast<std::int64_t>(flat >> i);
+      const numeric::QuadMask held{numeric::v4m{-(bits & 1), -((bits >> 1) & 1), -((bits >> 2) & 1), -((bits >> 3) & 1)}};
+      const Quad v = Quad::load(out + i);
+      (numeric::cleared(numeric::sqrt(v), held | (v <= zero)) * volatility::kAnnualise).store(out + i);
+    }
+    for (; i < m; ++i) {
+      const bool held = ((flat >> i) & 1u) != 0;
+      out[i] = numeric::cleared(numeric::sqrt(out[i]), held || out[i] <= 0.0) * volatility::kAnnualise;
+    }
+  }
+  return equal;
+}
+#endif
+
 // What the decisions read of a lane: the absolutes of the returns entering
 // its window (tap 0), as a magnitude, not named as a tap of values. A tap of
 // values has the pair's loop find their scale as it runs, for the decision
@@ -98,7 +185,10 @@ template <class T>
 // some far below its peak, which settles none, and the loop paid for the
 // scale (two of its vector registers, and the spills) for nothing. The
 // decisions mark the chunks from the returns in the cache instead, as they
-// did after the loop's scale had failed. Taken afresh as stddev's lanes are.
+// did after the loop's scale had failed. Taken afresh as stddev's lanes are;
+// where `Apart`, the line of a bar taken afresh is its window's variance
+// (roots_of).
+template <bool Apart>
 struct ReturnWatch {
   using Sums = stddev_simd::Watched<true, Annualised>;
   static constexpr std::array<std::size_t, 1> reads{0};
@@ -113,7 +203,16 @@ struct ReturnWatch {
   }
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& s, const R& before, const At& at, const Like& like) {
-    return Sums::refresh(s, before, at, like);
+    if constexpr (Apart) {
+      // Sums::refresh, its line the window's variance.
+      using T = std::remove_cvref_t<decltype(s.sum)>;
+      const auto fresh = stddev::rounded_sums_over(at[1] + 1, span(like));
+      s.sum = fresh.sum;
+      s.sum_sq = fresh.sum_sq;
+      return std::array<T, 1>{stddev::variance_of(s.sum, s.sum_sq, s.multiplier).deviation};
+    } else {
+      return Sums::refresh(s, before, at, like);
+    }
   }
   // A lane whose window of three or fewer returns is summed afresh at every
   // bar runs alone over its returns: four bars at a time, each bar's window
@@ -235,11 +334,38 @@ struct ReturnWatch {
   }
 };
 
-// A bar of a lane (or a pair): its annualised deviation. At namespace scope,
-// so that the walks' loops are compiled once for every lane count.
+// A bar of a lane (or a pair): its annualised deviation, or where `Apart`
+// its window's variance alone (roots_of). At namespace scope, so that the
+// walks' loops are compiled once for every lane count.
+template <bool Apart>
 inline constexpr auto annualised_step = [](auto& s, const auto& r) {
-  return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
+  if constexpr (Apart) return std::array{stddev::advance(s, r[0], r[1], s.multiplier).deviation};
+  else return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
 };
+
+// The roots of a block's lines (roots_of) but for the lanes of kShort or
+// fewer returns, which run alone and write their deviations: lane k's taps
+// at[k], its period periods[k], its count of equal returns equal[k].
+// The next block's prices of lane k are next[k][0 .. ahead).
+template <std::size_t K>
+void roots_after(const lane_walk::TapList<K, 2>& taps, const lane_walk::LineList<K, 1>& at,
+                 const std::array<std::uint64_t, K>& periods, std::array<std::uint64_t, K>& equal, std::size_t len,
+                 const std::array<const double*, K>& next, std::size_t ahead) {
+#ifdef __AVX__
+  if constexpr (kRootsApart)
+    for (std::size_t k = 0; k < K; ++k)
+      if (periods[k] > window_watch::kShort)
+        equal[k] = roots_of(at[k][0], taps[k][0], periods[k], len, equal[k], next[k], ahead);
+#else
+  (void)taps, (void)at, (void)periods, (void)equal, (void)len, (void)next, (void)ahead;
+#endif
+}
+
+// How many of the returns before a run are each equal to the one before, for
+// a window of p: from the ring's count of its newest equal returns.
+inline std::uint64_t equal_before(const stddev::Stillness<double>& before, std::uint64_t p) {
+  return before.same >= 1.0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(before.same) - 1, p - 1) : 0;
+}
 
 // A history of returns for `run` bars in blocks of at least kReturnsBlock:
 // each block's walk sets its lanes' decisions up afresh, and the first chunk
@@ -283,6 +409,9 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
     prev[k] = states[k]->prev_real;
   }
   const lane_walk::LineList<K, 1> lines = lane_walk::lines_of<K, 1>(outputs);
+  std::array<std::uint64_t, K> periods, equal;
+  periods.fill(p);
+  for (std::size_t k = 0; k < K; ++k) equal[k] = equal_before({lanes[k].still_last, lanes[k].still_same}, p);
   const std::size_t block = histories[0].block;
   for (std::size_t t = 0; t < run; t += block) {
     const std::size_t len = std::min(block, run - t);
@@ -295,8 +424,11 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
       taps[k] = {returns, returns - p};
       at[k] = {lines[k][0] + t};
     }
-    stddev_simd::walk<ReturnWatch, K, stddev_simd::Lane>(
-        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, annualised_step);
+    stddev_simd::walk<ReturnWatch<kRootsApart>, K, stddev_simd::Lane>(
+        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, annualised_step<kRootsApart>);
+    std::array<const double*, K> next;
+    for (std::size_t k = 0; k < K; ++k) next[k] = inputs[k][0].data() + t + len;
+    roots_after<K>(taps, at, periods, equal, len, next, std::min(block, run - t - len));
     for (auto& h : histories) h.slide(len);
   }
   // Each ring is left as pushes from its oldest return in slot 0 leave it,
@@ -354,8 +486,8 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
       taps[k] = {returns, returns - params[k]->period};
       at[k] = {lines[k][0] + t};
     }
-    stddev_simd::walk<ReturnWatch, K, stddev_simd::Lane>(
-        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, annualised_step);
+    stddev_simd::walk<ReturnWatch<false>, K, stddev_simd::Lane>(
+        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, annualised_step<false>);
     history.slide(len);
   }
   // Lane k's ring becomes its own newest `period` returns, oldest in slot 0.
