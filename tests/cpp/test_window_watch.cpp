@@ -204,6 +204,28 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
         x = k == 0 ? x : k == 3 ? x * 0x1p-7 : 0.0;
         break;
       }
+      // Trades of like sizes between stretches without one whose lengths
+      // are the table's windows' own or one short of them (and those of a
+      // window longer than a chunk), drawn anew: windows never left for
+      // many chunks, and runs of exactly a window's length across every
+      // edge of a chunk and of its 64-bar blocks; now and then a trade far
+      // below the rest (a 128th, below a peak's floor) or a tiny one, which
+      // a chunk passed at once as never left must not take for large.
+      case 17: {
+        if (quiet > 0) {
+          x = 0.0;
+          --quiet;
+        } else {
+          static constexpr int kGaps[] = {3, 4, 7, 8, 13, 14, 62, 63, 64, 65, 199, 200, 1099, 1100};
+          x *= 1.0 + 0.5 * u(rng);
+          x = r < 0.02 ? x * 0x1p-7 : r < 0.03 ? x * 1e-300 : x;
+          const double g = u(rng);
+          // Mostly gaps shorter than the longer windows, so that those go
+          // on for chunks without being left.
+          quiet = g < 0.6 ? 1 + static_cast<int>(u(rng) * 6.0) : kGaps[static_cast<std::size_t>(u(rng) * 14.0)];
+        }
+        break;
+      }
       // Stretches of 1 to 20 bars without a trade, most of the bars: windows
       // of zeros taken afresh every few dozen bars, their peaks 0, raised
       // again by the bars that trade after them, a bar or two apart.
@@ -219,7 +241,7 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
   return m;
 }
 
-constexpr int kKinds = 17;
+constexpr int kKinds = 18;
 
 // Bar by bar, the windows a run of `st` takes afresh (after the bar, or at
 // it, summed afresh at every bar), as a loop driven by it meets them: each
@@ -402,7 +424,7 @@ TEST(WindowWatch, StretchesFollowTheRuleOnEveryKindOfSeries) {
   // Runs of one bar each over the first bars only: each is a run of its own.
   const std::vector<std::vector<std::size_t>> runs = {{1u << 20}, {1}, {3, 64, 1, 511, 513, 2}, {1000, 17, 2048, 2049}};
   for (int kind = 0; kind < kKinds; ++kind) {
-    for (std::size_t span : {1u, 2u, 3u, 4u, 5u, 8u, 9u, 14u, 63u, 64u, 65u, 200u}) {
+    for (std::size_t span : {1u, 2u, 3u, 4u, 5u, 8u, 9u, 14u, 63u, 64u, 65u, 200u, 1100u}) {
       const Vec m = magnitudes(rng, 6000, kind);
       const Brute brute = brute_force(m, span);
       const std::vector<bool>& want = brute.fresh;
