@@ -1,5 +1,6 @@
 #include "indicators/vwma.hpp"
 
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -124,6 +125,34 @@ struct Block {
   // The last bar's sums, as the loop carries them.
   [[gnu::always_inline]] numeric::v2d last() const { return numeric::v2d{a[3], b[3]}; }
 };
+
+#ifdef __AVX__
+// Two lanes' four bars of changes (`x` the first lane's, `y` the second's)
+// added to both lanes' sums, held side by side in one register (sum, volume
+// sum, sum, volume sum), bar by bar; each lane's averages returned. One
+// addition a bar carries both lanes, where each lane's own pair of sums took
+// one of its own and as many shuffles into and out of the pair; the
+// quotients then come two bars of both lanes to a division.
+[[gnu::always_inline]] inline std::array<numeric::Quad, 2> slide_both(const Block& x, const Block& y,
+                                                                     numeric::v4d& s) {
+  using numeric::v4d;
+  const v4d t0 = __builtin_shufflevector(x.a.v, x.b.v, 0, 4, 2, 6), t1 = __builtin_shufflevector(x.a.v, x.b.v, 1, 5, 3, 7);
+  const v4d t2 = __builtin_shufflevector(y.a.v, y.b.v, 0, 4, 2, 6), t3 = __builtin_shufflevector(y.a.v, y.b.v, 1, 5, 3, 7);
+  s = added(s, v4d(__builtin_shufflevector(t0, t2, 0, 1, 4, 5)));
+  const v4d r0 = s;
+  s = added(s, v4d(__builtin_shufflevector(t1, t3, 0, 1, 4, 5)));
+  const v4d r1 = s;
+  s = added(s, v4d(__builtin_shufflevector(t0, t2, 2, 3, 6, 7)));
+  const v4d r2 = s;
+  s = added(s, v4d(__builtin_shufflevector(t1, t3, 2, 3, 6, 7)));
+  // Bars 0 and 1 of both lanes, then bars 2 and 3.
+  const Block early{{__builtin_shufflevector(r0, r1, 0, 4, 2, 6)}, {__builtin_shufflevector(r0, r1, 1, 5, 3, 7)}};
+  const Block late{{__builtin_shufflevector(r2, s, 0, 4, 2, 6)}, {__builtin_shufflevector(r2, s, 1, 5, 3, 7)}};
+  const numeric::Quad q0 = early.average(), q1 = late.average();
+  return {numeric::Quad{__builtin_shufflevector(q0.v, q1.v, 0, 1, 4, 5)},
+          numeric::Quad{__builtin_shufflevector(q0.v, q1.v, 2, 3, 6, 7)}};
+}
+#endif
 
 // Whether the terms of the windows in `fresh` (bit 0 the sum's, bit 1 the
 // volume sum's) over the `span` > 3 bars from close, volume are all zeros: a
@@ -345,6 +374,25 @@ void run_pair(std::array<Series, 2> lanes) {
   const auto plain = [=]<class... Seen>(Pair s, std::size_t from, std::size_t to, Seen&... seen) {
     [[maybe_unused]] std::array<window_watch::Scaling, 4> scaling;
     std::size_t j = from;
+#ifdef __AVX__
+    if (j + 4 <= to) {
+      numeric::v4d both = __builtin_shufflevector(s.s[0], s.s[1], 0, 1, 2, 3);
+      for (; j + 4 <= to; j += 4) {
+        std::array<Block, 2> change;
+        window_watch::each_index<2>([&](auto g) __attribute__((always_inline)) {
+          const Block in = Block::load(close_in[g] + j, volume_in[g] + j),
+                      leaving = Block::load(c[g] + j, v[g] + j);
+          if constexpr (sizeof...(Seen) != 0) in.scale(scaling[2 * g], scaling[2 * g + 1]);
+          change[g] = in.minus(leaving);
+        });
+        const std::array<numeric::Quad, 2> averages = slide_both(change[0], change[1], both);
+        averages[0].store(o[0] + j);
+        averages[1].store(o[1] + j);
+      }
+      s.s[0] = __builtin_shufflevector(both, both, 0, 1);
+      s.s[1] = __builtin_shufflevector(both, both, 2, 3);
+    }
+#else
     for (; j + 4 <= to; j += 4) {
       window_watch::each_index<2>([&](auto g) __attribute__((always_inline)) {
         const Block in = Block::load(close_in[g] + j, volume_in[g] + j),
@@ -353,6 +401,7 @@ void run_pair(std::array<Series, 2> lanes) {
         in.minus(leaving).slide(s.s[g]).average().store(o[g] + j);
       });
     }
+#endif
     for (; j < to; ++j) {
       window_watch::each_index<2>([&](auto g) __attribute__((always_inline)) {
         const v2d entering{close_in[g][j] * volume_in[g][j], volume_in[g][j]};
