@@ -156,6 +156,20 @@ def streamed(name, data):
     return [np.array(p) for p in pieces]
 
 
+def in_pieces(m, data, opts, fl, first, end, sizes):
+    """A call over the first `first` bars, its state then fed the bars up to
+    `end` in pieces of `sizes` in turn: each line's bars, and the state."""
+    outs, state = m.indicator([x[:first] for x in data], opts, fl)
+    pieces = [list(o) for o in outs]
+    pos, sizes = first, itertools.cycle(sizes)
+    while pos < end:
+        size = next(sizes)
+        for acc, o in zip(pieces, state.batch_indicator([x[pos:pos + size] for x in data], fl)):
+            acc.extend(o)
+        pos += size
+    return pieces, state
+
+
 def asset_lane(name, data):
     others = [walk(name, seed) for seed in (11, 12, 13)]
     others = [[x[: N - 17 * k] for x in d] for k, d in enumerate(others, 1)]
@@ -321,14 +335,7 @@ def test_every_path_takes_its_sums_afresh_at_the_same_bars(name):
         away[at:at + reach(name) + 1] = False
 
     first = max(1, m.min_data(opts)) + 5
-    outs, state = m.indicator([x[:first] for x in data], opts, fl)
-    pieces = [list(o) for o in outs]
-    pos, sizes = first, itertools.cycle([1, 2047, 5, 97, 2049, 3, 4])
-    while pos < LONG:
-        size = next(sizes)
-        for acc, o in zip(pieces, state.batch_indicator([x[pos:pos + size] for x in data], fl)):
-            acc.extend(o)
-        pos += size
+    pieces, state = in_pieces(m, data, opts, fl, first, LONG, [1, 2047, 5, 97, 2049, 3, 4])
     assert_bar_by_bar(pieces, want, 0.0, f"{name}, streamed")
 
     rtol = CASES[name].get("lane_rtol", 0.0)
@@ -438,14 +445,7 @@ def test_quiet_and_crossing_markets_take_their_sums_afresh_at_the_same_bars(name
     data = quiet_market(name, 7, kind)
     want = m.indicator(data, opts, fl)[0]
     first = max(1, m.min_data(opts)) + 1
-    outs, state = m.indicator([x[:first] for x in data], opts, fl)
-    pieces = [list(o) for o in outs]
-    pos, sizes = first, itertools.cycle([1, 63, 64, 3, 65, 130, 2])
-    while pos < 3000:
-        size = next(sizes)
-        for acc, o in zip(pieces, state.batch_indicator([x[pos:pos + size] for x in data], fl)):
-            acc.extend(o)
-        pos += size
+    pieces, state = in_pieces(m, data, opts, fl, first, 3000, [1, 63, 64, 3, 65, 130, 2])
     assert_bar_by_bar(pieces, want, 0.0, f"{name}, streamed")
     if hasattr(m, "simd_by_assets") and CASES[name].get("lane_rtol", 0.0) == 0.0:
         # The two lanes of a pair go quiet at different bars, so a window is
@@ -1103,15 +1103,7 @@ def test_ao_medians_formed_ahead_of_their_chunk_are_every_path_own(kind):
     want, state = m.indicator(data, [], every)
     np.testing.assert_array_equal(want[3], (data[0] + data[1]) * 0.5)
     assert_bar_by_bar([m.indicator(data, [], None)[0][0]], want[:1], 0.0, f"ao {kind}, the main line alone")
-    first = m.min_data([]) + 1
-    outs, streamed = m.indicator([x[:first] for x in data], [], every)
-    pieces = [list(o) for o in outs]
-    pos, sizes = first, itertools.cycle([1, 2047, 5, 97, 2049, 3, 4])
-    while pos < n:
-        size = next(sizes)
-        for acc, o in zip(pieces, streamed.batch_indicator([x[pos:pos + size] for x in data], every)):
-            acc.extend(o)
-        pos += size
+    pieces, streamed = in_pieces(m, data, [], every, m.min_data([]) + 1, n, [1, 2047, 5, 97, 2049, 3, 4])
     assert_bar_by_bar(pieces, want, 0.0, f"ao {kind}, streamed")
     assert streamed.__getstate__() == state.__getstate__(), f"ao {kind}: the streamed state"
     lanes = m.simd_by_assets([awkward_ao(kind, n - 777, seed=AWKWARD_AO[kind] + 1), data], [], every)[0]
