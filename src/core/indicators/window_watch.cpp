@@ -311,69 +311,6 @@ struct ZeroRun {
   return r;
 }
 
-// Bars t .. end - 1 of a window's magnitudes (`read`) by the rule in one
-// pass of 64-bar blocks, while none is above the peak (nor NaN) and no
-// window among them is left without a large value: the peak and floor then
-// stand, and the rule's state after them is the newest large value (into
-// `last`) and whether any bar lay below the floor (into `small`), as
-// marking leaves them. Returns the first bar of the block that breaks that
-// (or `end`), the state exact up to it. A window never left whose bars
-// below the floor are zeros between trades (a sparse series under a window
-// longer than its gaps) otherwise had every chunk marked a block a call,
-// each through the stride's and the trouble's bookkeeping. Out of line, its
-// reading taken by value: inlined into the chunk's decision, it made the
-// walks that pass through it a fiftieth slower than the marking it replaces.
-template <class R>
-[[gnu::noinline]] std::int64_t pass_unleft(const R read, std::int64_t t, const std::int64_t end, const std::int64_t span,
-                                          const double floor, const double peak, std::int64_t& last, bool& small) {
-  const Quad lows = Quad::splat(floor), tops = Quad::splat(peak);
-  for (; t < end; t += kBlock) {
-    const std::int64_t n = std::min(kBlock, end - t);
-    std::uint64_t s = 0;
-    unsigned under = 15u;
-    if (n == kBlock) {
-      auto within = tops <= tops;
-#pragma GCC unroll 16
-      for (std::int64_t j = 0; j < kBlock; j += 4) {
-        const Quad q = read.four(t + j);
-        s |= std::uint64_t{detail::four_bits(q < lows)} << j;
-        within = within & (q <= tops);
-      }
-      under = detail::four_bits(within);
-    } else {
-      std::int64_t j = 0;
-      for (; j + 4 <= n; j += 4) {
-        const Quad q = read.four(t + j);
-        s |= std::uint64_t{detail::four_bits(q < lows)} << j;
-        under &= detail::four_bits(q <= tops);
-      }
-      for (; j < n; ++j) {
-        const double a = read.one(t + j);
-        s |= std::uint64_t{a < floor} << j;
-        under &= a <= peak ? 15u : 0u;
-      }
-    }
-    if (under != 15u) return t;
-    const std::uint64_t counted = n >= kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-    const std::uint64_t large = ~s & counted;
-    // The bars before the block's first large value hold only the one
-    // before the block: left at bar last + span.
-    if (last + span - t < (large == 0 ? n : std::countr_zero(large))) return t;
-    if (span <= kBlock) {
-      // A run of span small bars within the block (after a large one, or
-      // from its first bar, which the test above has passed).
-      std::uint64_t runs = s;
-      std::int64_t run = 1;
-      for (; 2 * run <= span; run *= 2) runs &= runs >> run;
-      runs &= runs >> (span - run);
-      if (runs != 0) return t;
-    }
-    if (large != 0) last = t + (kBlock - 1) - std::countl_zero(large);
-    small = small || s != 0;
-  }
-  return end;
-}
-
 }  // namespace
 
 // One bar of magnitude m, by the rule itself.
@@ -462,6 +399,61 @@ bool Decision::settle(const Range& r, std::int64_t end) {
   if (peak != peak_) set_peak(peak);
   last_ = end - 1;
   return true;
+}
+
+// A window never left whose bars below the floor are zeros between trades
+// (a sparse series under a window longer than its gaps) had every chunk
+// marked a block a call, each through the stride's and the trouble's
+// bookkeeping: here a block is marked inline and tested as `advance` tests
+// it. Out of line: inlined into the chunk's decision, it made the walks
+// that pass through it a fiftieth slower than the marking it replaces.
+[[gnu::noinline]] std::int64_t Decision::pass(const double* values, const std::int64_t from, const std::int64_t end,
+                                              bool& small) {
+  const Absolutes read{values};
+  const std::int64_t last_before = last_;
+  const Quad lows = Quad::splat(floor_), tops = Quad::splat(peak_);
+  bool passed_small = false;
+  std::int64_t t = from;
+  for (; t < end; t += kBlock) {
+    const std::int64_t n = std::min(kBlock, end - t);
+    std::uint64_t s = 0;
+    unsigned under = 15u;
+    if (n == kBlock) {
+      auto within = tops <= tops;
+#pragma GCC unroll 16
+      for (std::int64_t j = 0; j < kBlock; j += 4) {
+        const Quad q = read.four(t + j);
+        s |= std::uint64_t{detail::four_bits(q < lows)} << j;
+        within = within & (q <= tops);
+      }
+      under = detail::four_bits(within);
+    } else {
+      std::int64_t j = 0;
+      for (; j + 4 <= n; j += 4) {
+        const Quad q = read.four(t + j);
+        s |= std::uint64_t{detail::four_bits(q < lows)} << j;
+        under &= detail::four_bits(q <= tops);
+      }
+      for (; j < n; ++j) {
+        const double a = read.one(t + j);
+        s |= std::uint64_t{a < floor_} << j;
+        under &= a <= peak_ ? 15u : 0u;
+      }
+    }
+    // A bar above the peak (or NaN) anywhere in the block stops the pass
+    // at the block, as one that must go through the rule.
+    if (under != 15u || (s != 0 && first_trouble(s, 0, t) < n)) break;
+    last_ = newest(s, t, n);
+    passed_small = passed_small || s != 0;
+  }
+  t = std::min(t, end);  // a last block short of 64 bars
+  if (t - from < kBlock) {
+    last_ = last_before;
+    return from;
+  }
+  stride_ = kBlock;  // marking's stride after a block without trouble
+  small = small || passed_small;
+  return t;
 }
 
 std::int64_t Decision::advance(const Source& source, std::int64_t t, const std::int64_t end) {
@@ -1057,14 +1049,7 @@ void Chunks::decide(const Chunk& c, std::size_t i, std::uint64_t* fresh) {
       // between trades within the window's length) in one pass; marking
       // takes the bars from where it stopped, unless that was in its first
       // block (then from the chunk's first bar, as before).
-      std::int64_t last = d.last();
-      bool small = false;
-      const std::int64_t past = pass_unleft(Absolutes{source.values}, t, stop, static_cast<std::int64_t>(d.span()),
-                                            d.floor(), d.peak(), last, small);
-      if (past - t >= kBlock) {
-        // Marking's stride is a block past 56 bars without trouble.
-        d.ruled(last, d.peak());
-        passed_small = passed_small || small;
+      if (const std::int64_t past = d.pass(source.values, t, stop, passed_small); past > t) {
         t = past;
         continue;
       }

@@ -878,6 +878,13 @@ class Decision {
     last_ = newest;
     stride_ = 64;  // a block: where such a stretch leaves `advance`
   }
+  // Bars t .. end - 1 of the series `values`' absolutes, 64 at a time,
+  // while none goes through the rule (none above the peak, nor NaN, no
+  // window left without a large value): the first bar of the block that
+  // would, or `end`; the decision then stands past the bars before it, and
+  // `small` says if one lay below the floor. Where not a whole block
+  // passed, nothing moved: t.
+  std::int64_t pass(const double* values, std::int64_t t, std::int64_t end, bool& small);
   // Whether a NaN was taken in (the sums are never taken afresh again).
   bool nan() const { return peak_ != peak_; }
   // Bar t took in a NaN.
