@@ -59,12 +59,21 @@ inline void settle_vector_state() noexcept {
 // which after it is freed gives back only what lies at the heap's top: kept
 // output lines and small blocks above the rest held a few hundred megabytes
 // resident after large calls, for good. Past kGiveBackFrom values the free
-// heap is handed back to the system at once; below it, where that costs as
-// much as the call, not.
+// heap is handed back to the system, but only once more than kFreeHeapKept
+// of it lies free: a call's pages handed back are faulted in afresh by the
+// next call, and handing them back cost a call over 16 series of 20,000 to
+// 250,000 bars up to 6 % of its time, where such calls leave 1-31 MiB free
+// (measured up to 1,000,000 bars). Below kGiveBackFrom, where even the test
+// costs as much as the call, nothing.
 inline constexpr std::size_t kGiveBackFrom = std::size_t{1} << 17;
+inline constexpr std::size_t kFreeHeapKept = std::size_t{32} << 20;
 inline void give_back_heap(std::size_t values) noexcept {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-  if (values >= kGiveBackFrom) ::malloc_trim(0);
+  if (values < kGiveBackFrom) return;
+#if __GLIBC_PREREQ(2, 33)
+  if (::mallinfo2().fordblks <= kFreeHeapKept) return;
+#endif
+  ::malloc_trim(0);
 #else
   (void)values;
 #endif
