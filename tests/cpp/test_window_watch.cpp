@@ -226,6 +226,31 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
         }
         break;
       }
+      // A walk climbing back from near 0, by turns: values between a peak of
+      // 64 and its floor (some 64 itself), then values from 2 to 64 with one
+      // above 64 by less than a sixteenth of it (its ceiling 128, whose
+      // floor is 2), then a stretch between the two floors. The value a
+      // hair above the peak has the peak's top sixteen bits, and a scale
+      // read from them must still raise the peak for it, or the stretch
+      // after it, below the raised floor, leaves no window; now and then a
+      // value between the floors comes before that stretch. Turns of 250
+      // bars, each a few bars earlier against the decision's blocks, and
+      // every fourth scaled to the least normal peaks, whose floors are
+      // subnormal (the top bits of one below 2^-1026 are 0, and tell
+      // nothing of a value below it).
+      case 18: {
+        const std::size_t k = i % 250, cycle = i / 250;
+        if (k < 64) {
+          x = r < 0.1 ? 64.0 : 1.0 + 63.0 * r;
+        } else if (k < 196) {
+          x = k == 64 + cycle * 37 % 132 ? 64.0 * (1.0 + 0x1p-10 * (1.0 + 60.0 * r)) : 2.0 + 62.0 * r;
+          if (cycle % 3 == 1 && k == 100 + cycle % 90) x = 1.5;  // below the raised floor, above the old
+        } else {
+          x = r < 0.9 ? 1.5 : 3.0;
+        }
+        if (cycle % 4 == 3) x = std::ldexp(x, -1028);
+        break;
+      }
       // Stretches of 1 to 20 bars without a trade, most of the bars: windows
       // of zeros taken afresh every few dozen bars, their peaks 0, raised
       // again by the bars that trade after them, a bar or two apart.
@@ -241,7 +266,7 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
   return m;
 }
 
-constexpr int kKinds = 18;
+constexpr int kKinds = 19;
 
 // Bar by bar, the windows a run of `st` takes afresh (after the bar, or at
 // it, summed afresh at every bar), as a loop driven by it meets them: each
