@@ -239,6 +239,7 @@ struct Walk {
   double* long_out;   // null where not written
   double inv_short, inv_long;
   std::uint64_t long_count;
+  std::size_t cells;  // the walk's bars
 };
 
 // Whether a chunk's events only take the long window afresh, the short one
@@ -249,6 +250,25 @@ inline bool long_fresh_only(const window_watch::Chunk& c, std::span<const window
   for (const window_watch::Event& ev : events)
     if (ev.every != 1u) return false;
   return true;
+}
+
+// quotients() over a chunk's bars [from, to), with the volumes of the next
+// chunk fetched as they go. The decisions read those volumes before any
+// loop does, and where a chunk's windows go through the rule (bars without
+// a trade, sparse series) each such reading of a chunk waited on memory:
+// on the asset lanes, sixteen series that do not stay in the cache, a
+// tenth of the call. A walk's series does not go through here.
+inline void quotients_fetching(double* out, const double* short_avg, const double* long_avg,
+                               const double* entering, std::size_t from, std::size_t to, std::size_t cells) {
+  constexpr std::size_t ahead = window_watch::Chunks::kChunk;
+  const std::size_t fetched_to = cells > ahead ? std::min(to, cells - ahead) : from;
+  std::size_t b = from;
+  for (; b + 8 <= fetched_to; b += 8) {
+    __builtin_prefetch(entering + b + ahead, 0, 3);
+    value(numeric::Quad::load(short_avg + b), numeric::Quad::load(long_avg + b)).store(out + b);
+    value(numeric::Quad::load(short_avg + b + 4), numeric::Quad::load(long_avg + b + 4)).store(out + b + 4);
+  }
+  quotients(out, short_avg, long_avg, b, to);
 }
 
 // A chunk's bars through events that only take the long window afresh
@@ -368,7 +388,7 @@ template <std::uint64_t Span, bool Lines>
     }
   }
   if (!ran) alone(whole);
-  if constexpr (Lines) quotients(out, short_out, long_out, c.from, c.to);
+  if constexpr (Lines) quotients_fetching(out, short_out, long_out, entering, c.from, c.to, w.cells);
   return {c.to > c.from ? short_of(c.to - 1) : s.short_sum, whole.sum};
 }
 
@@ -596,7 +616,7 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   };
   // A chunk's events, in one call: those of a short window summed afresh at
   // every bar that take only the long one afresh in a loop of their own.
-  const Walk walk{entering, v, out, short_out, long_out, inv_short, inv_long, long_count};
+  const Walk walk{entering, v, out, short_out, long_out, inv_short, inv_long, long_count, cells};
   const auto through = [=, &walk](Sums c, const window_watch::Chunk& chunk,
                                   std::span<const window_watch::Event> events) {
     if (long_fresh_only(chunk, events)) {
