@@ -212,7 +212,10 @@ struct Ahead {
       if (!on) return;
       to = std::min(to, bars);
       for (; from < to; from += 8)
-        for (const double* x : series) __builtin_prefetch(x + from);
+        // Each series by constant index: a loop over them loaded every
+        // pointer again at every line.
+        window_watch::each_index<M>(
+            [&](auto k) __attribute__((always_inline)) { __builtin_prefetch(series[k] + from); });
     }
   }
 };
