@@ -1,5 +1,6 @@
 #include "indicators/vwma.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <tuple>
@@ -191,6 +192,34 @@ template <class Span>
 }
 
 
+// The series a chunk's loop takes in, read a chunk ahead: a chunk run again
+// through its events has the next chunk decided before the loop runs it,
+// and the decision is the first to read that chunk's bars, in a pass of its
+// own that on sixteen assets waits on memory for every line, where the
+// loop, which waits on its chain of additions, leaves the loads room to
+// fetch them as it runs. The M series of a pair of assets; none where they
+// stay in the cache from chunk to chunk (a series alone, option lanes of
+// one series), where reading them ahead only cost the loop.
+template <std::size_t M>
+struct Ahead {
+  std::array<const double*, M> series;
+  bool on;
+  std::size_t bars;  // the run's: none is read past them
+  // The lines of bars [from, to) of each series, a bar in eight (a line's
+  // eight bars); `from` then the first not read.
+  [[gnu::always_inline]] void fetch(std::size_t& from, std::size_t to) const {
+    if constexpr (M != 0) {
+      if (!on) return;
+      to = std::min(to, bars);
+      for (; from < to; from += 8)
+        // Each series by constant index: a loop over them loaded every
+        // pointer again at every line.
+        window_watch::each_index<M>(
+            [&](auto k) __attribute__((always_inline)) { __builtin_prefetch(series[k] + from); });
+    }
+  }
+};
+
 // A chunk's bars through its events in one call: on a series without a
 // trade for a while a window is taken afresh every few bars, and an
 // out-of-line call for each stretch between them and one for each fresh
@@ -199,12 +228,17 @@ template <class Span>
 // order, so every bar rounds as there: plain(s, from, to), bar(s, t, mask)
 // a fresh bar, every(s, from, to, mask) a stretch with windows summed
 // afresh at every bar (short windows, left out of line: compiled once).
-template <class S, class Plain, class Bar, class Every>
+// The next chunk's bars are read ahead as far past the chunk's end as the
+// loop has come past its start.
+template <class S, class Plain, class Bar, class Every, std::size_t M>
 [[gnu::noinline, gnu::flatten]] S event_bars(Plain plain, Bar bar, Every every, S s, const window_watch::Chunk c,
-                                             std::span<const window_watch::Event> events) {
+                                             std::span<const window_watch::Event> events, const Ahead<M> ahead) {
   std::size_t t = c.from;
   unsigned e = c.every;
+  const std::size_t shift = c.to - c.from;
+  std::size_t fetched = c.to;
   for (const window_watch::Event& ev : events) {
+    ahead.fetch(fetched, ev.bar + shift);
     if (ev.bar > t) s = e != 0 ? every(s, t, ev.bar, e) : plain(s, t, ev.bar);
     e = ev.every;
     t = ev.bar;
@@ -213,19 +247,21 @@ template <class S, class Plain, class Bar, class Every>
       ++t;
     }
   }
+  ahead.fetch(fetched, c.to + shift);
   if (c.to > t) s = e != 0 ? every(s, t, c.to, e) : plain(s, t, c.to);
   return s;
 }
 
 // What window_watch::run hands a chunk run again through its events:
 // event_bars, in one call.
-template <class S, class Plain, class Careful, class Bar>
-auto through_events(const Plain& plain, const Careful& careful, const Bar& bar) {
-  return [plain, careful, bar](S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) {
+template <class S, class Plain, class Careful, class Bar, std::size_t M>
+auto through_events(const Plain& plain, const Careful& careful, const Bar& bar, const Ahead<M>& ahead) {
+  return [plain, careful, bar, ahead](S x, const window_watch::Chunk& chunk,
+                                      std::span<const window_watch::Event> events) {
     const auto every = [&careful](S y, std::size_t from, std::size_t to, unsigned mask) {
       return window_watch::detail::every_stretch(careful, y, from, to, mask, 0u);
     };
-    return event_bars(plain, bar, every, x, chunk, events);
+    return event_bars(plain, bar, every, x, chunk, events, ahead);
   };
 }
 
@@ -348,7 +384,7 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   const v2d r = window_watch::run<2, window_watch::Order::after>(
       v2d{state.sum, state.vol_sum}, std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
       std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain, careful,
-      through_events<v2d>(plain, careful, bar));
+      through_events<v2d>(plain, careful, bar, Ahead<0>{}));
   state.sum = r[0];
   state.vol_sum = r[1];
 }
@@ -441,13 +477,14 @@ void run_pair(std::array<Series, 2> lanes) {
   using Products = decltype(first);
   const auto magnitude = std::tuple<const Products&, window_watch::Values, const Products&, window_watch::Values>{
       first, window_watch::Values{volume_in[0]}, one_series ? first : second, window_watch::Values{volume_in[1]}};
+  const Ahead<4> ahead{{close_in[0], volume_in[0], close_in[1], volume_in[1]}, !one_series, lanes[0].out.size()};
   State& a = lanes[0].state;
   State& b = lanes[1].state;
   const Pair r = window_watch::run<4, window_watch::Order::after>(
       Pair{{v2d{a.sum, a.vol_sum}, v2d{b.sum, b.vol_sum}}},
       std::array<window_watch::Watch*, 4>{&a.watches[0], &a.watches[1], &b.watches[0], &b.watches[1]},
       std::array<std::uint64_t, 4>{period[0], period[0], period[1], period[1]}, lanes[0].out.size(), magnitude, plain,
-      careful, through_events<Pair>(plain, careful, careful));
+      careful, through_events<Pair>(plain, careful, careful, ahead));
   a.sum = r.s[0][0];
   a.vol_sum = r.s[0][1];
   b.sum = r.s[1][0];
