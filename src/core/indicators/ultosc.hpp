@@ -396,13 +396,15 @@ template <class S, class Bars>
 // `fresh` a ChunkFresh; else bars(s, from, to, SameFresh{windows}[, seen]).
 // The decisions taken go into `record` where given; where `replay` is
 // given they are its, recorded over the same magnitudes from the same
-// watches and spans.
+// watches and spans. `ahead`: every chunk decided before the loop runs it
+// (a run that carries on one whose last chunk did not settle, unless it
+// replays).
 template <class S, class Of, class Bars>
 S ruled(S s, const std::array<window_watch::Watch*, 3>& watches, const std::array<std::uint64_t, 3>& periods,
         std::size_t n, const Of& all, const Bars& bars, window_watch::Chunks::Script* record = nullptr,
-        const window_watch::Chunks::Script* replay = nullptr) {
+        const window_watch::Chunks::Script* replay = nullptr, bool ahead = false) {
   namespace ww = window_watch;
-  ww::Chunks chunks(n);
+  ww::Chunks chunks(n, ahead && replay == nullptr);
   const ww::Source source = ww::source_of(all);
   for (std::size_t k = 0; k < 3; ++k) chunks.add(*watches[k], periods[k], source);
   chunks.record(record);
