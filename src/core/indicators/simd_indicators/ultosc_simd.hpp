@@ -175,13 +175,19 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
   using Script = window_watch::Chunks::Script;
 
   // Lane j (its record lanes[j]) takes the decisions of lane leader[j]
-  // (j: its own, recorded into scripts[j] where `followed[j]`).
+  // (j: its own, recorded into scripts[j], and handed on where
+  // `followed[j]`). unsettled[j]: whether lane j's last block ended in a
+  // chunk that did not settle, so that its next block's chunks are decided
+  // before its loop runs them: each block starts a run of the rule, whose
+  // first chunk the loop ran as it says, and on bars without a trade ran
+  // again through its events (a quarter of a lane's time).
   struct Shared {
     std::span<Record* const> lanes;
     std::span<const std::size_t> leader;
     std::span<const bool> followed;
     std::span<Script> scripts;
     std::span<bool> recorded;
+    std::span<bool> unsettled;
   };
   static inline thread_local const Shared* shared = nullptr;
 
@@ -240,24 +246,35 @@ struct OptionWatch : window_history::detail::OptionWatch<Walk> {
     Script* record = nullptr;
     const Script* replay = nullptr;
     bool* recorded = nullptr;
+    bool* unsettled = nullptr;
     if (const Shared* g = shared) {
       for (std::size_t j = 0; j < g->lanes.size(); ++j) {
         if (g->lanes[j] != &r) continue;
         const std::size_t l = g->leader[j];
         if (l != j) {
           if (g->recorded[l]) replay = &g->scripts[l];
-        } else if (g->followed[j]) {
+        } else {
           record = &g->scripts[j];
           record->steps.clear();
           record->events.clear();
-          recorded = &g->recorded[j];
+          if (g->followed[j]) recorded = &g->recorded[j];
+          unsettled = &g->unsettled[j];
         }
         break;
       }
     }
     AloneCarried c{r};
-    c = ultosc::ruled(c, {&r.of(0), &r.of(1), &r.of(2)}, periods, run, all, bars, record, replay);
+    c = ultosc::ruled(c, {&r.of(0), &r.of(1), &r.of(2)}, periods, run, all, bars, record, replay,
+                      unsettled != nullptr && *unsettled);
     if (recorded != nullptr) *recorded = true;
+    if (unsettled != nullptr) {
+      // As the rule decides after a chunk whether the next is decided first.
+      const auto& steps = record->steps;
+      *unsettled = !steps.empty() && !steps.back().settled &&
+                   !window_watch::Chunks::as_said(
+                       steps.back().chunk, std::span<const window_watch::Event>(record->events.data() + steps.back().from,
+                                                                                steps.back().to - steps.back().from));
+    }
     static_cast<ultosc::Sums<double>&>(r) = c.sums;
   }
 };
@@ -272,6 +289,7 @@ struct Sharing {
   std::array<OptionWatch::Script, K> scripts;
   std::array<std::size_t, K> leader;
   std::array<bool, K> followed, recorded;
+  std::array<bool, K> unsettled{};  // over the blocks of a run
   OptionWatch::Shared shared;
 
   struct Within {
@@ -300,7 +318,7 @@ struct Sharing {
           break;
         }
     }
-    shared = {records, leader, followed, scripts, recorded};
+    shared = {records, leader, followed, scripts, recorded, unsettled};
     return Within(&shared);
   }
 };
