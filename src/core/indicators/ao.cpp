@@ -120,7 +120,9 @@ struct Run {
 // chunk keeps that from counting on series that take windows afresh every
 // few bars. A series alone runs each chunk before its decisions, and the
 // first chunk of a block that does not settle at once runs twice (the next
-// are decided first): its blocks are twice as long, four chunks.
+// are decided first): its blocks are twice as long, four chunks, and after
+// one most of whose chunks did not settle, every chunk of the next is
+// decided before its loop.
 constexpr std::size_t kBlock = 2048;
 constexpr std::size_t kLoneBlock = 2 * kBlock;
 constexpr std::size_t kLineBlock = 8 * kBlock;  // see run_on_line
@@ -171,9 +173,17 @@ template <class S, class Careful>
 // before its loop, and ahead readies the next also around a chunk's plain
 // run (before(from, to), after(from, to)) and after bar t where the drift
 // takes the sums afresh (past(t)).
+//
+// A block whose medians are all formed before it readies nothing: it only
+// says whether every chunk is decided before its loop, and counts the
+// chunks run through their events into *through (where not null).
 struct NothingAhead {
-  bool all() const { return false; }
-  void before(const window_watch::Chunk&) const {}
+  bool every_chunk = false;
+  std::size_t* through = nullptr;
+  bool all() const { return every_chunk; }
+  void before(const window_watch::Chunk&) const {
+    if (through != nullptr) ++*through;
+  }
   void after(const window_watch::Chunk&) const {}
   void before(std::size_t, std::size_t) const {}
   void after(std::size_t, std::size_t) const {}
@@ -221,13 +231,6 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
   s = window_watch::drive(chunks, s, Loop{plain, through, ahead}, every, fresh);
   for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
   return s;
-}
-
-template <std::size_t N, class S, class Plain, class Careful, class Through>
-S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
-        const std::array<window_watch::Source, N>& sources, std::size_t len, const Plain& plain,
-        const Careful& careful, const Through& through) {
-  return ruled<N>(s, watches, spans, sources, len, plain, careful, through, NothingAhead{}, careful);
 }
 
 // Bars [0, len)'s medians into m, four at a time, and into `line` too
@@ -372,6 +375,9 @@ template <bool AnyExtra, bool Forms>
 // loop, cost a twentieth of a long call. Decisions that come before the
 // loop (the chunk after one that went through its events) find the chunk's
 // medians formed for them.
+//
+// Where `all`, every chunk is decided before its loop; the chunks run
+// through their events are counted into *through (where not null).
 template <bool AnyExtra, bool Forms = false>
 [[gnu::noinline]] v2d block(v2d sums, v2d multiplier, double* m, std::size_t len, const Lines out,
                             window_watch::Watches<2>& watches, const double* high = nullptr,
@@ -551,7 +557,7 @@ template <bool AnyExtra, bool Forms = false>
                     by_events, ahead, careful_of(std::true_type{}));
   } else {
     return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful,
-                    by_events);
+                    by_events, NothingAhead{all, through}, careful);
   }
 }
 
@@ -600,6 +606,12 @@ void run(const Run& r, v2d multiplier) {
   double* const m = med + kLong;
   before(*r.state, med);
   v2d sums{r.state->short_sum, r.state->long_sum};
+  // After a block most of whose chunks ran through their events, every
+  // chunk of the next is decided before its loop, as on the median's line
+  // (run_on_line): each block's first chunk ran twice on such series (its
+  // plain run was a twentieth of a call without the optional lines, on a
+  // sparse series).
+  bool all = false;
   for (std::size_t t0 = 0; t0 < r.n; t0 += kLoneBlock) {
     const std::size_t len = std::min(kLoneBlock, r.n - t0);
     const double* const high = r.high + t0;
@@ -609,7 +621,9 @@ void run(const Run& r, v2d multiplier) {
     // copied after the block, they came back from beyond the first-level
     // cache, which the block's lines had filled.
     form_medians(high, low, len, m, AnyExtra ? out.medprice : nullptr);
-    sums = block<AnyExtra>(sums, multiplier, m, len, out, r.state->watches);
+    std::size_t through = 0;
+    sums = block<AnyExtra>(sums, multiplier, m, len, out, r.state->watches, nullptr, nullptr, all, &through);
+    all = 2 * through >= (len + kChunk - 1) / kChunk;
     // The last 34 medians lead the next block (only a full block has one).
     if (len == kLoneBlock) std::copy(med + kLoneBlock, med + kLoneBlock + kLong, med);
   }
