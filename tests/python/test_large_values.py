@@ -1065,8 +1065,12 @@ def test_a_nan_sum_of_infinities_does_not_stop_short_windows(name, case):
 # returns crossing 0 with exact zeros (medians near 0, far below the peak),
 # and runs each 2048 times below the bar before, whose short window is taken
 # afresh at every bar of the run, here and there against the chunks and the
-# bars where the drift takes the sums afresh (every 4,096 bars); and the
-# returns followed by a walk, whose chunks settle at once. The whole call
+# bars where the drift takes the sums afresh (every 4,096 bars); runs longer
+# than the long window, which take both windows afresh at the same bars;
+# sparse series (0, and a walk's value every 6th or 7th bar), whose short
+# window empties every few bars, its events a bar apart from the pairs the
+# loop takes between them or in step with them; and the returns followed by
+# a walk, whose chunks settle at once. The whole call
 # with every line forms a chunk's medians as the chunk before it runs, and
 # past its first 16,384 bars may decide every chunk before its loop; the
 # call without the median's line, the streamed state and an asset lane form
@@ -1074,7 +1078,11 @@ def test_a_nan_sum_of_infinities_does_not_stop_short_windows(name, case):
 # a line left unwritten would otherwise hold the bars of the kind before,
 # freed and handed out again.
 AWKWARD_AO = {"returns with zeros": 3, "decaying runs": 5, "decaying runs elsewhere": 7,
-              "returns with zeros, then a walk": 9}
+              "decaying runs longer than the long window": 11, "a trade every 6th bar": 13,
+              "a trade every 7th bar": 15, "returns with zeros, then a walk": 9}
+# Where each kind's runs start, how far apart, and how long they are.
+AO_RUNS = {"decaying runs": (500, 1000, 30), "decaying runs elsewhere": (700, 1300, 30),
+           "decaying runs longer than the long window": (600, 1100, 60)}
 
 
 def awkward_ao(kind, n=40_000, seed=None):
@@ -1085,13 +1093,39 @@ def awkward_ao(kind, n=40_000, seed=None):
     mid[rng.random(n) < 1 / 3] = 0.0
     if kind == "returns with zeros, then a walk":
         mid[n // 2:] = walk[n // 2:]
-    elif kind != "returns with zeros":
+    elif kind.startswith("a trade every"):
+        mid = np.where(np.arange(n) % int(kind.split()[3][:-2]) == 0, walk, 0.0)
+    elif kind in AO_RUNS:
         mid = walk
-        for start in range(500, n, 1000) if kind == "decaying runs" else range(700, n, 1300):
-            run = np.arange(start, min(n, start + 30))
+        first, apart, length = AO_RUNS[kind]
+        for start in range(first, n, apart):
+            run = np.arange(start, min(n, start + length))
             mid[run] *= 2048.0 ** -np.arange(1, len(run) + 1)
     spread = np.abs(mid).clip(1e-300) * rng.uniform(0.0, 0.01, n) + rng.uniform(0.0, 0.1, n) * (np.abs(mid) > 1e-3)
     return [mid + spread, mid - spread]
+
+
+@pytest.mark.parametrize("kind", list(AWKWARD_AO))
+def test_ao_lines_are_their_windows_own_where_chunks_run_through_their_events(kind):
+    # Each average within rounding of its own window's mean, against the
+    # largest magnitude the window holds (the sums slide at most 4,096 bars
+    # between fresh ones, over values at most 64 times that): a window taken
+    # afresh at another bar than the rule's, or given another window's fresh
+    # sum, lies off by the values that left it, or that it holds. A window of
+    # zeros is exactly 0, its sum taken afresh from them.
+    data = awkward_ao(kind)
+    outs = ind.ao.indicator(data, [], [True, True, True])[0]
+    mid = (data[0] + data[1]) * 0.5
+    for k, span in ((1, 5), (2, 34)):
+        got = np.asarray(outs[k])
+        windows = np.lib.stride_tricks.sliding_window_view(mid, span)[-len(got):]
+        scale = np.abs(windows).max(axis=1)
+        off = np.abs(got - windows.sum(axis=1) / span) > 1e-9 * scale
+        assert not off.any(), f"ao {kind}, line {k}: bar {np.flatnonzero(off)[:5]} off its window's mean"
+        zeros = scale == 0.0
+        assert (got[zeros] == 0.0).all(), f"ao {kind}, line {k}: a window of zeros other than 0"
+    short, long_ = (np.asarray(outs[k])[-len(outs[0]):] for k in (1, 2))
+    np.testing.assert_array_equal(outs[0], short - long_)
 
 
 @pytest.mark.parametrize("kind", list(AWKWARD_AO))

@@ -120,7 +120,9 @@ struct Run {
 // chunk keeps that from counting on series that take windows afresh every
 // few bars. A series alone runs each chunk before its decisions, and the
 // first chunk of a block that does not settle at once runs twice (the next
-// are decided first): its blocks are twice as long, four chunks.
+// are decided first): its blocks are twice as long, four chunks, and after
+// one most of whose chunks did not settle, every chunk of the next is
+// decided before its loop.
 constexpr std::size_t kBlock = 2048;
 constexpr std::size_t kLoneBlock = 2 * kBlock;
 constexpr std::size_t kLineBlock = 8 * kBlock;  // see run_on_line
@@ -159,39 +161,11 @@ template <class S, class Careful>
   return careful(s, t, fresh);
 }
 
-// A chunk's bars through its events in one call: on sparse series a window
-// is taken afresh every few bars, and a call of the plain bars and one of
-// the fresh bar for each cost more than the bars (two fifths of a call's
-// time went to their entries and exits). No window of ao's is summed afresh
-// at every bar, but one that took in a NaN then goes bar by bar here too.
-template <class S, class Plain, class Careful>
-[[gnu::noinline, gnu::flatten]] S event_bars(Plain plain, Careful careful, S s, const window_watch::Chunk c,
-                                             std::span<const window_watch::Event> events) {
-  std::size_t t = c.from;
-  unsigned every = c.every;
-  const auto stretch = [&](std::size_t to) {
-    if (every == 0) s = plain(s, t, to);
-    else
-      for (; t < to; ++t) s = careful(s, t, every);
-    t = to;
-  };
-  for (const window_watch::Event& ev : events) {
-    if (ev.bar > t) stretch(ev.bar);
-    every = ev.every;
-    t = ev.bar;
-    if (ev.fresh != 0) {
-      s = careful(s, t, every | ev.fresh);
-      ++t;
-    }
-  }
-  if (c.to > t) stretch(c.to);
-  return s;
-}
-
 // A block's bars through the rule of its N windows (window k's watch
 // watches[k], its span spans[k], its magnitudes read by sources[k]): as
 // window_watch::run<N, Order::after> runs them, each chunk before its
-// decisions, but for the chunks' events, which go through event_bars.
+// decisions, but for the chunks' events, which go through through(s,
+// chunk, events) in one call.
 // After a chunk that went through its events the next is decided before
 // its loop runs (window_watch::Chunks): ahead readies what those decisions
 // read, from ahead.before(chunk), just before the chunk runs through its
@@ -199,9 +173,17 @@ template <class S, class Plain, class Careful>
 // before its loop, and ahead readies the next also around a chunk's plain
 // run (before(from, to), after(from, to)) and after bar t where the drift
 // takes the sums afresh (past(t)).
+//
+// A block whose medians are all formed before it readies nothing: it only
+// says whether every chunk is decided before its loop, and counts the
+// chunks run through their events into *through (where not null).
 struct NothingAhead {
-  bool all() const { return false; }
-  void before(const window_watch::Chunk&) const {}
+  bool every_chunk = false;
+  std::size_t* through = nullptr;
+  bool all() const { return every_chunk; }
+  void before(const window_watch::Chunk&) const {
+    if (through != nullptr) ++*through;
+  }
   void after(const window_watch::Chunk&) const {}
   void before(std::size_t, std::size_t) const {}
   void after(std::size_t, std::size_t) const {}
@@ -211,15 +193,15 @@ struct NothingAhead {
 // `first` is careful's bar as a chunk's first run takes it (its last, where
 // the drift takes the sums afresh there): careful itself, or one that forms
 // what the first run forms.
-template <std::size_t N, class S, class Plain, class Careful, class Ahead, class First>
+template <std::size_t N, class S, class Plain, class Careful, class Through, class Ahead, class First>
 S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
         const std::array<window_watch::Source, N>& sources, std::size_t len, const Plain& plain,
-        const Careful& careful, const Ahead& ahead, const First& first) {
+        const Careful& careful, const Through& through, const Ahead& ahead, const First& first) {
   window_watch::Chunks chunks(len, ahead.all());
   for (std::size_t k = 0; k < N; ++k) chunks.add(*watches[k], spans[k], sources[k]);
   struct Loop {
     Plain p;
-    Careful c;
+    Through through;
     Ahead a;
     S operator()(S x, std::size_t from, std::size_t to) const {
       a.before(from, to);
@@ -232,7 +214,7 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
     }
     S operator()(S x, const window_watch::Chunk& chunk, std::span<const window_watch::Event> events) const {
       a.before(chunk);
-      x = event_bars(p, c, x, chunk, events);
+      x = through(x, chunk, events);
       a.after(chunk);
       return x;
     }
@@ -246,16 +228,9 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
     ahead.past(t);
     return x;
   };
-  s = window_watch::drive(chunks, s, Loop{plain, careful, ahead}, every, fresh);
+  s = window_watch::drive(chunks, s, Loop{plain, through, ahead}, every, fresh);
   for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
   return s;
-}
-
-template <std::size_t N, class S, class Plain, class Careful>
-S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::array<std::uint64_t, N>& spans,
-        const std::array<window_watch::Source, N>& sources, std::size_t len, const Plain& plain,
-        const Careful& careful) {
-  return ruled<N>(s, watches, spans, sources, len, plain, careful, NothingAhead{}, careful);
 }
 
 // Bars [0, len)'s medians into m, four at a time, and into `line` too
@@ -279,6 +254,110 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
   }
 }
 
+// Where a chunk's loop forms medians ahead: bar i below `end` forms bar
+// i + shift's, from high[i + shift] and low[i + shift].
+struct Forming {
+  const double* high = nullptr;
+  const double* low = nullptr;
+  std::size_t shift = 0;
+  std::size_t end = 0;
+};
+
+// A chunk's bars through its events in one call: on sparse series a window
+// is taken afresh every few bars, and a call of the plain bars and one of
+// the fresh bar for each cost more than the bars (two fifths of a call's
+// time went to their entries and exits). Neither window is summed afresh at
+// every bar (both are longer than window_watch::kShort), so an event only
+// takes windows afresh. Each event's fresh sums are taken while the bars
+// before the event before it run, apart from the chain of the sums: taken
+// at the event's bar, the pair's long sum waited there on the short one's
+// five additions, which the loop had not reached yet. Everything it reads
+// comes in by value, to stay in registers: the stores of the lines could
+// alias a closure's members. `m` and the lines as in `block`.
+template <bool AnyExtra, bool Forms>
+[[gnu::noinline]] v2d event_bars(v2d s, const v2d multiplier, double* const m, const Lines out,
+                                 const Forming forms, const window_watch::Chunk c,
+                                 const std::span<const window_watch::Event> events) {
+  static_assert(kShort > window_watch::kShort);
+  const double* const short_out = m - kShort;
+  const double* const long_out = m - kLong;
+  const double* const high = forms.high;
+  const double* const low = forms.low;
+  const std::size_t shift = forms.shift, form_end = forms.end;
+  const auto slid = [&](std::size_t i) __attribute__((always_inline)) {
+    if constexpr (Forms)
+      if (i < form_end) m[i + shift] = median_price(high[i + shift], low[i + shift]);
+    s = slide(s, v2d{m[i], m[i]}, v2d{short_out[i], long_out[i]});
+  };
+  const auto put = [&](std::size_t i) __attribute__((always_inline)) {
+    const v2d avg = multiplier * s;
+    out.ao[i] = avg[0] - avg[1];
+    if constexpr (AnyExtra) {
+      if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
+      if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
+    }
+  };
+  std::size_t t = c.from;
+  // Bars [t, to) as the plain loop runs them, two at a time.
+  const auto stretch = [&](std::size_t to) __attribute__((always_inline)) {
+    for (; t + 2 <= to; t += 2) {
+      if constexpr (Forms) {
+        if (t + 2 <= form_end) {
+          v2d h, l;
+          std::memcpy(&h, high + t + shift, sizeof h);
+          std::memcpy(&l, low + t + shift, sizeof l);
+          store(m + t + shift, (h + l) * 0.5);  // median_price's expression
+        } else if (t < form_end) {
+          m[t + shift] = median_price(high[t + shift], low[t + shift]);
+        }
+      }
+      s = slide(s, v2d{m[t], m[t]}, v2d{short_out[t], long_out[t]});
+      const v2d first = multiplier * s;
+      s = slide(s, v2d{m[t + 1], m[t + 1]}, v2d{short_out[t + 1], long_out[t + 1]});
+      const v2d second = multiplier * s;
+      const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
+      const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
+      store(out.ao + t, short_avg - long_avg);
+      if constexpr (AnyExtra) {
+        if (out.short_sma != nullptr) store(out.short_sma + t, short_avg);
+        if (out.long_sma != nullptr) store(out.long_sma + t, long_avg);
+      }
+    }
+    if (t < to) {
+      slid(t);
+      put(t);
+      ++t;
+    }
+  };
+  // The sums an event's windows take afresh after its bar; the short one's
+  // five additions written out, where their loop's steps cost as much as
+  // they did.
+  const auto fresh_of = [&](const window_watch::Event& ev) __attribute__((always_inline)) {
+    v2d f{0.0, 0.0};
+    if ((ev.fresh & 1u) != 0) {
+      const double* const w = m + ev.bar + 1 - kShort;
+      static_assert(kShort == 5);
+      f[0] = ((((0.0 + w[0]) + w[1]) + w[2]) + w[3]) + w[4];  // afresh's order
+    }
+    if ((ev.fresh & 2u) != 0) f[1] = afresh(m + ev.bar + 1 - kLong, kLong);
+    return f;
+  };
+  v2d next = events.empty() ? v2d{0.0, 0.0} : fresh_of(events[0]);
+  for (std::size_t k = 0; k < events.size(); ++k) {
+    const window_watch::Event& ev = events[k];
+    const v2d f = next;
+    if (k + 1 < events.size()) next = fresh_of(events[k + 1]);
+    stretch(ev.bar);
+    slid(t);
+    if ((ev.fresh & 1u) != 0) s[0] = f[0];
+    if ((ev.fresh & 2u) != 0) s[1] = f[1];
+    put(t);
+    ++t;
+  }
+  stretch(c.to);
+  return s;
+}
+
 // One block of one series: `m` holds the block's medians with the 34 before
 // them below it, and `sums` the pair of window sums before its first bar.
 // Each average is its sum times its window's multiplier. Two bars at a time,
@@ -296,6 +375,9 @@ S ruled(S s, const std::array<window_watch::Watch*, N>& watches, const std::arra
 // loop, cost a twentieth of a long call. Decisions that come before the
 // loop (the chunk after one that went through its events) find the chunk's
 // medians formed for them.
+//
+// Where `all`, every chunk is decided before its loop; the chunks run
+// through their events are counted into *through (where not null).
 template <bool AnyExtra, bool Forms = false>
 [[gnu::noinline]] v2d block(v2d sums, v2d multiplier, double* m, std::size_t len, const Lines out,
                             window_watch::Watches<2>& watches, const double* high = nullptr,
@@ -410,6 +492,14 @@ template <bool AnyExtra, bool Forms = false>
     };
   };
   const auto careful = careful_of(std::false_type{});
+  const auto by_events = [=](v2d s, const window_watch::Chunk& c, std::span<const window_watch::Event> events) {
+    Forming forms;
+    if constexpr (Forms) {
+      if (const Next ahead = *forming; ahead.shift != 0 && ahead.end > ahead.shift)
+        forms = {high, low, ahead.shift, ahead.end - ahead.shift};
+    }
+    return event_bars<AnyExtra, Forms>(s, multiplier, m, out, forms, c, events);
+  };
   const window_watch::Source medians = window_watch::Source::of_values(m);
   if constexpr (Forms) {
     // The next chunk's medians, for its decisions, formed as the chunk
@@ -464,9 +554,10 @@ template <bool AnyExtra, bool Forms = false>
     const Ahead ahead{&next, m, high, low, len, all, &formed, through};
     if (all) ahead.form_to(std::min(len, kChunk));
     return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful,
-                    ahead, careful_of(std::true_type{}));
+                    by_events, ahead, careful_of(std::true_type{}));
   } else {
-    return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful);
+    return ruled<2>(sums, {&watches[0], &watches[1]}, {kShort, kLong}, {medians, medians}, len, plain, careful,
+                    by_events, NothingAhead{all, through}, careful);
   }
 }
 
@@ -515,6 +606,12 @@ void run(const Run& r, v2d multiplier) {
   double* const m = med + kLong;
   before(*r.state, med);
   v2d sums{r.state->short_sum, r.state->long_sum};
+  // After a block most of whose chunks ran through their events, every
+  // chunk of the next is decided before its loop, as on the median's line
+  // (run_on_line): each block's first chunk ran twice on such series (its
+  // plain run was a twentieth of a call without the optional lines, on a
+  // sparse series).
+  bool all = false;
   for (std::size_t t0 = 0; t0 < r.n; t0 += kLoneBlock) {
     const std::size_t len = std::min(kLoneBlock, r.n - t0);
     const double* const high = r.high + t0;
@@ -524,7 +621,9 @@ void run(const Run& r, v2d multiplier) {
     // copied after the block, they came back from beyond the first-level
     // cache, which the block's lines had filled.
     form_medians(high, low, len, m, AnyExtra ? out.medprice : nullptr);
-    sums = block<AnyExtra>(sums, multiplier, m, len, out, r.state->watches);
+    std::size_t through = 0;
+    sums = block<AnyExtra>(sums, multiplier, m, len, out, r.state->watches, nullptr, nullptr, all, &through);
+    all = 2 * through >= (len + kChunk - 1) / kChunk;
     // The last 34 medians lead the next block (only a full block has one).
     if (len == kLoneBlock) std::copy(med + kLoneBlock, med + kLoneBlock + kLong, med);
   }
