@@ -272,17 +272,21 @@ struct ZeroRun {
 // Blocks of 64 bars from t by their zero bits (zeros_block), while they go
 // so and hold fresh bars enough to pay for it: after a block with fewer
 // than two, which cost more than the bar-by-bar steps over it would have,
-// the next is left to them. Out of line, its state handed in and back by value: the loop's own
-// state stays in its registers, which references into it would not.
+// the next is left to them. Bars from `reach` on can be read: a series
+// itself reaches back into the window before the run, so that a block whose
+// run of zeros began before its chunk is still taken, where a chunk's
+// magnitudes written out start at its first bar. Out of line, its state
+// handed in and back by value: the loop's own state stays in its registers,
+// which references into it would not.
 [[gnu::noinline]] ZeroRun zeros_run(const Flat read, std::int64_t t, std::int64_t end, std::int64_t from,
-                                    std::int64_t span, double peak, double floor, std::int64_t last,
+                                    std::int64_t reach, std::int64_t span, double peak, double floor, std::int64_t last,
                                     std::int64_t quiet, std::int64_t fresh_at, std::uint64_t* fresh) {
   ZeroRun r{t, peak, floor, last, quiet, fresh_at, 0, false, t + 4 * kBlock, false};
   bool clean = false;
   while (r.t + kBlock <= end) {
     ZeroBlock z;
     const double before = r.peak;
-    if (!zeros_block(read, r.t, from, span, clean, r.peak, r.floor, r.last, z)) {
+    if (!zeros_block(read, r.t, reach, span, clean, r.peak, r.floor, r.last, z)) {
       // A value far below the rest (or NaN): the steps take the next few.
       r.next_try = r.t + 4 * kBlock;
       return r;
@@ -815,7 +819,8 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
   const auto drive = [&](const auto read) __attribute__((always_inline)) {
     for (;;) {
       if (blocks && t + kBlock <= end) {
-        const ZeroRun z = zeros_run(flat, t, end, from, span_, peak_, floor_, last_, t, fresh_at_, fresh);
+        const ZeroRun z =
+            zeros_run(flat, t, end, from, m == nullptr ? 1 - span_ : from, span_, peak_, floor_, last_, t, fresh_at_, fresh);
         t = z.t;
         peak_ = z.peak;
         floor_ = z.floor;
@@ -1160,6 +1165,14 @@ std::span<const Event> Chunks::decide_events(const Chunk& c) {
       for (std::size_t i = 0; i < count_; ++i)
         if (nan_at[i] < to && static_cast<std::size_t>(nan_at[i] - from) / 64 == word)
           any |= std::uint64_t{1} << ((nan_at[i] - from) % 64);
+    if (!nans && (live & (live - 1)) == 0) {
+      // One window's fresh bars alone in the word: each event names it.
+      for (; any != 0; any &= any - 1) {
+        const auto bit = static_cast<unsigned>(std::countr_zero(any));
+        events_[n++] = {static_cast<std::size_t>(from + static_cast<std::int64_t>(word * 64 + bit)), live, every};
+      }
+      continue;
+    }
     for (; any != 0; any &= any - 1) {
       const auto bit = static_cast<unsigned>(std::countr_zero(any));
       const auto t = from + static_cast<std::int64_t>(word * 64 + bit);
