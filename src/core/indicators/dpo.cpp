@@ -11,8 +11,6 @@ namespace orvik::indicators::dpo {
 
 using types::IndicatorError;
 
-namespace {
-
 // Cell j of the outputs is the bar of w[period + j]; `sma` is empty when not
 // selected. Out of line, so that the sum stays in a register.
 [[gnu::noinline]] double advance(double sum, const double* w, std::uint64_t period, std::uint64_t dpo_period,
@@ -35,8 +33,6 @@ namespace {
                            window_sum::store(a + j, average);
                          });
 }
-
-}  // namespace
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, std::uint64_t dpo_period,
                                     double sum, double multiplier, const window_watch::Watch& watch) {

@@ -64,6 +64,14 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
     indicator_types::OptionalOutputs flags = std::nullopt);
 
+// Cells [0, out.size()) over w, cell j the bar of w[period + j] (the sum
+// giving back w[j], the lagged value w[period − dpo_period + j]), from the
+// sum of w[0 .. period) and its watch; `sma` empty where not selected: the
+// one-series loop, which a lane summed afresh at every bar runs too. The sum
+// after the last cell.
+double advance(double sum, const double* w, std::uint64_t period, std::uint64_t dpo_period, double multiplier,
+               std::span<double> out, std::span<double> sma, window_watch::Watch& watch);
+
 // period + 1, wrapping as the Python min_data answers it.
 constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
 

@@ -27,8 +27,6 @@ window_watch::Watch seeded_watch(std::span<const double> window) {
   return window_sum::seeded(window.size(), [&](std::size_t k) { return window[k]; });
 }
 
-namespace {
-
 // The running sum stays in a register only when the loop is a function of its
 // own: inlined into indicator() beside the growth of the output vectors, GCC
 // kept it in memory and every bar waited on a store and a reload. Bar j
@@ -41,8 +39,6 @@ namespace {
       sum, multiplier, p, out.size(), watch, window_sum::Series{v},
       [o](std::size_t j, const auto& mean) { window_sum::store(o + j, mean); });
 }
-
-}  // namespace
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
                                 indicator_types::OptionalOutputs) {

@@ -22,18 +22,15 @@ IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_
   return s;
 }
 
-namespace {
-
-// Cells j of the three lines belong to x[p + j], for every cell they hold.
 // Out of line, so that the sum stays in a register.
-[[gnu::noinline]] double run(const double* x, std::uint64_t p, std::array<indicator_types::Line, 3>& out, double sum,
-                             Multipliers m, window_watch::Watch& watch) {
-  double* const lower = out[0].data();
-  double* const middle = out[1].data();
-  double* const upper = out[2].data();
+[[gnu::noinline]] double run(const double* x, std::uint64_t p, const std::array<double*, 3>& out, std::size_t cells,
+                             double sum, Multipliers m, window_watch::Watch& watch) {
+  double* const lower = out[0];
+  double* const middle = out[1];
+  double* const upper = out[2];
   const double factor = m.second;
   return window_sum::run(
-      sum, m.first, p, out[0].size(), watch, window_sum::Series{x},
+      sum, m.first, p, cells, watch, window_sum::Series{x},
       [lower, middle, upper, factor](std::size_t j, const auto& mean) {
         using T = std::remove_cvref_t<decltype(mean)>;
         const std::array<T, 3> v = bands(mean, window_sum::splat<T>(factor));
@@ -41,6 +38,14 @@ namespace {
         window_sum::store(middle + j, v[1]);
         window_sum::store(upper + j, v[2]);
       });
+}
+
+namespace {
+
+// Cells j of the three lines belong to x[p + j], for every cell they hold.
+double run_lines(const double* x, std::uint64_t p, std::array<indicator_types::Line, 3>& out, double sum,
+                 Multipliers m, window_watch::Watch& watch) {
+  return run(x, p, {out[0].data(), out[1].data(), out[2].data()}, out[0].size(), sum, m, watch);
 }
 
 indicator_types::Outputs lines(std::array<indicator_types::Line, 3>&& out) {
@@ -67,7 +72,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
                                            indicator_types::Line(cells)};
   const Multipliers m = multipliers(p, options[1]);
   window_watch::Watch watch = sma::seeded_watch(x.first(p));
-  const double sum = run(x.data(), p, out, sma::seed_sum(x, p), m, watch);
+  const double sum = run_lines(x.data(), p, out, sma::seed_sum(x, p), m, watch);
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs = lines(std::move(out));
@@ -83,7 +88,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   std::array<indicator_types::Line, 3> out{indicator_types::Line(k), indicator_types::Line(k),
                                            indicator_types::Line(k)};
   real.insert(real.end(), y.begin(), y.end());
-  sum = run(real.data(), period, out, sum, multipliers, watch);
+  sum = run_lines(real.data(), period, out, sum, multipliers, watch);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(k));
   return lines(std::move(out));
 }

@@ -87,6 +87,13 @@ inline std::uint64_t min_length(const std::array<double, kOptions>& options) {
   return common::sat_add(common::to_count(options[0]), 1);
 }
 
+// Cells [0, cells) of the bands [lower, middle, upper] over x, cell j taking
+// in x[p + j] and giving back x[j], from the sum of x[0 .. p) and its watch:
+// the one-series loop, which a lane summed afresh at every bar runs too. The
+// sum after the last cell.
+double run(const double* x, std::uint64_t p, const std::array<double*, 3>& out, std::size_t cells, double sum,
+           Multipliers m, window_watch::Watch& watch);
+
 // p + 1, wrapping as the Python min_data answers it.
 constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
 

@@ -207,6 +207,35 @@ template <class S>
   return {m.mean, deviation_of(m.deviation, pairs::mask<2>(still_first, still_second))};
 }
 
+// The lane mask of four bars' flags, lane b from still[b].
+[[gnu::always_inline]] inline auto four_mask(const std::array<bool, 4>& still) {
+  const auto m = [&](std::size_t b) -> std::int64_t { return still[b] ? -1 : 0; };
+#ifdef __AVX__
+  return numeric::QuadMask{numeric::v4m{m(0), m(1), m(2), m(3)}};
+#else
+  numeric::Mask<4> out;
+  out.p[0] = numeric::v2m{m(0), m(1)};
+  out.p[1] = numeric::v2m{m(2), m(3)};
+  return out;
+#endif
+}
+
+// Lanes 0 and 1, or 2 and 3, of four as a pair.
+[[gnu::always_inline]] inline numeric::Lanes<2> low_pair(const numeric::Quad& q) {
+#ifdef __AVX__
+  return {{__builtin_shufflevector(q.v, q.v, 0, 1)}};
+#else
+  return {{q.p[0]}};
+#endif
+}
+[[gnu::always_inline]] inline numeric::Lanes<2> high_pair(const numeric::Quad& q) {
+#ifdef __AVX__
+  return {{__builtin_shufflevector(q.v, q.v, 2, 3)}};
+#else
+  return {{q.p[1]}};
+#endif
+}
+
 // The bars of a deviation window over window[period ...], bar i taking in
 // window[i + period] and giving back window[i], from `state`: the sums slide
 // bar by bar, two bars' moments taken as a pair of lanes (two_bars), and
@@ -274,16 +303,42 @@ template <class Fresh, class Two, class One>
       window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
         const std::uint64_t count = span;
         std::size_t i = from;
-        for (; i + 2 <= to; i += 2) {
-          if constexpr (sizeof...(Seen) != 0) scaling.add(Lanes2::load(in + i).p[0]);
-          const bool still_first = c.still.next(in[i], p);
-          const bool still_second = c.still.next(in[i + 1], p);
-          const Sums<Lanes2> s = fresh(Adjacent{out + i + 1}, count);
-          c.sum = s.sum[1];
-          c.sum_sq = s.sum_sq[1];
-          const Moments<Lanes2> m = variance_of(s.sum, s.sum_sq, f2);
-          const auto still = numeric::lane_pairs::mask<2>(still_first, still_second);
-          pair(i, Moments<Lanes2>{m.mean, deviation_of(m.deviation, still)});
+        if constexpr (!std::is_integral_v<decltype(span)>) {
+          // A short window's four bars at once, their windows side by side
+          // as four lanes (lane b's window b values on from lane 0's), each
+          // lane rounded as its bar alone, handed on as two pairs: two bars
+          // at a time, the fresh sums' operations filled what a core issues.
+          using numeric::Quad;
+          struct Four {
+            const double* at;
+            Quad operator[](std::uint64_t k) const { return Quad::load(at + k); }
+          };
+          const Quad f4 = Quad::splat(f);
+          for (; i + 4 <= to; i += 4) {
+            if constexpr (sizeof...(Seen) != 0) scaling.add(Quad::load(in + i));
+            std::array<bool, 4> still;
+#pragma GCC unroll 4
+            for (std::size_t b = 0; b < 4; ++b) still[b] = c.still.next(in[i + b], p);
+            const Sums<Quad> s = fresh(Four{out + i + 1}, count);
+            c.sum = s.sum[3];
+            c.sum_sq = s.sum_sq[3];
+            const Moments<Quad> m = variance_of(s.sum, s.sum_sq, f4);
+            const Moments<Quad> d{m.mean, deviation_of(m.deviation, four_mask(still))};
+            pair(i, Moments<Lanes2>{low_pair(d.mean), low_pair(d.deviation)});
+            pair(i + 2, Moments<Lanes2>{high_pair(d.mean), high_pair(d.deviation)});
+          }
+        } else {
+          for (; i + 2 <= to; i += 2) {
+            if constexpr (sizeof...(Seen) != 0) scaling.add(Lanes2::load(in + i).p[0]);
+            const bool still_first = c.still.next(in[i], p);
+            const bool still_second = c.still.next(in[i + 1], p);
+            const Sums<Lanes2> s = fresh(Adjacent{out + i + 1}, count);
+            c.sum = s.sum[1];
+            c.sum_sq = s.sum_sq[1];
+            const Moments<Lanes2> m = variance_of(s.sum, s.sum_sq, f2);
+            const auto still = numeric::lane_pairs::mask<2>(still_first, still_second);
+            pair(i, Moments<Lanes2>{m.mean, deviation_of(m.deviation, still)});
+          }
         }
         for (; i < to; ++i) {
           const bool still = c.still.next(in[i], p);

@@ -35,6 +35,41 @@ template <class Span, class Term, class Put, class... Scaling>
   return s;
 }
 
+// Cells [from, to) of `run` over a series' values, each summed afresh from
+// its window of Span (1 .. kShort) values, four cells to an operation, each
+// lane its cell's sum added as `afresh` adds it: a cell at a time, the
+// additions of cells that wait on no other filled what a core issues. The
+// last sum; `numbers`, whether every sum was one (not NaN).
+template <std::uint64_t Span, class Put>
+[[gnu::always_inline]] inline double afresh_fours(double s, std::size_t from, std::size_t to, double multiplier,
+                                                  const double* values, const Put& put, bool& numbers) {
+  using numeric::Quad;
+  const Quad zero = Quad::splat(0.0);
+  auto all = zero == zero;
+  bool nan = false;
+  std::size_t j = from;
+  if (to - from >= 4) {
+    Quad sums = zero;
+    for (; j + 4 <= to; j += 4) {
+      sums = zero;
+#pragma GCC unroll 4
+      for (std::uint64_t k = 1; k <= Span; ++k) sums = sums + Quad::load(values + j + k);
+      all = all & (sums == sums);
+      put(j, Quad::splat(multiplier) * sums);
+    }
+    s = sums[3];
+  }
+  for (; j < to; ++j) {
+    s = 0.0;
+#pragma GCC unroll 4
+    for (std::uint64_t k = 1; k <= Span; ++k) s = s + values[j + k];
+    nan = nan || s != s;
+    put(j, multiplier * s);
+  }
+  numbers = !nan && window_watch::detail::four_bits(all) == 15u;
+  return s;
+}
+
 // Four doubles as a Quad, lane b the b-th, built in registers (through
 // memory, the four scalar stores would each wait to be read back as one).
 [[gnu::always_inline]] inline numeric::Quad quad_of(const std::array<double, 4>& x) {
@@ -128,11 +163,23 @@ template <class Term, class Put>
   // A cell taken afresh takes the whole sum from its window (AllAfresh).
   const auto careful = window_watch::AllAfresh{[=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
     [[maybe_unused]] window_watch::PairScaling scaling;
+    bool fours = false, numbers = false;
     s = window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
-      if constexpr (sizeof...(Seen) != 0) return afresh(s, span, from, to, multiplier, term, put, scaling);
-      else return afresh(s, span, from, to, multiplier, term, put);
+      if constexpr (!std::is_integral_v<decltype(span)> && requires { term.values; } &&
+                    std::is_invocable_v<const Put&, std::size_t, const numeric::Quad&>) {
+        fours = true;
+        return afresh_fours<decltype(span)::value>(s, from, to, multiplier, term.values, put, numbers);
+      } else if constexpr (sizeof...(Seen) != 0) {
+        return afresh(s, span, from, to, multiplier, term, put, scaling);
+      } else {
+        return afresh(s, span, from, to, multiplier, term, put);
+      }
     });
-    (seen.set(0, scaling.scale()), ...);
+    // Sums of a window summed afresh at every bar that are all numbers took
+    // in no NaN, all its decision asks of them (Scale::without_nan); where
+    // one is NaN the decision finds the scale itself.
+    if (!fours) (seen.set(0, scaling.scale()), ...);
+    else if (numbers) (seen.set(0, window_watch::Scale::without_nan()), ...);
     return s;
   }};
   constexpr auto kAfter = window_watch::Order::after;

@@ -54,6 +54,22 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
   return std::array{d, average};
 };
 
+// The lanes' walk of the sum. A lane whose window of three or fewer values
+// is summed afresh at every bar runs alone through the one-series loop,
+// which sums four such bars to an operation, where the lanes' walk took them
+// a lane and a bar at a time and cost more than the one-series calls.
+struct Watched : sma_simd::WatchedSum<Detrended> {
+  template <std::size_t Lines>
+  static void alone(Lane<double>& s, const std::array<const double*, 3>& at, const std::array<double*, Lines>& lines,
+                    std::size_t run) {
+    const std::span<double> average = Lines > 1 && lines[Lines - 1] != nullptr
+                                          ? std::span<double>(lines[Lines - 1], run)
+                                          : std::span<double>();
+    s.sum = dpo::advance(s.sum, at[1], s.period, dpo::lag(s.period), s.multiplier, {lines[0], run}, average,
+                         s.watch);
+  }
+};
+
 // Lines [dpo, sma] per lane; `params(j)` is lane j's Params.
 template <std::size_t K, class ParamsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
@@ -63,7 +79,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     const std::size_t at[3] = {p.period, 0, p.period - p.dpo_period};  // entering, leaving, lagged
     return in[0].data() + at[i];
   });
-  main_lines::watched<1, sma_simd::WatchedSum<Detrended>, K, Lane>(
+  main_lines::watched<1, Watched, K, Lane>(
       taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs), lane_step);
 }
 

@@ -54,7 +54,16 @@ struct Mean {
     return {mean};
   }
 };
-using Watched = WatchedSum<Mean>;
+// A lane whose window of three or fewer values is summed afresh at every bar
+// runs alone through the one-series loop, which sums four such bars to an
+// operation, where the lanes' walk took them a lane and a bar at a time and
+// cost more than the one-series calls.
+struct Watched : WatchedSum<Mean> {
+  static void alone(Lane<double>& s, const std::array<const double*, 2>& at, const std::array<double*, 1>& lines,
+                    std::size_t run) {
+    s.sum = indicators::sma::run({at[1], run + s.period}, s.period, s.sum, s.multiplier, {lines[0], run}, s.watch);
+  }
+};
 
 // A lane's bar: the sum moved by the value entering and the value leaving.
 // At namespace scope, not in `run`, like every watched walk's step: one type

@@ -37,6 +37,17 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
   return indicators::smaenvelope::step(s.sum, x[0], x[1], s.multiplier, s.factor);
 };
 
+// The lanes' walk of the sum. A lane whose window of three or fewer values
+// is summed afresh at every bar runs alone through the one-series loop,
+// which sums four such bars to an operation, where the lanes' walk took them
+// a lane and a bar at a time and cost more than the one-series calls.
+struct Watched : sma_simd::WatchedSum<Bands> {
+  static void alone(Lane<double>& s, const std::array<const double*, 2>& at, const std::array<double*, 3>& lines,
+                    std::size_t run) {
+    s.sum = indicators::smaenvelope::run(at[1], s.period, lines, run, s.sum, {s.multiplier, s.factor}, s.watch);
+  }
+};
+
 // Lane j's input windows hold period(j) values before its run; the lines
 // are lower, middle, upper.
 template <std::size_t K, class Period>
@@ -45,7 +56,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     return in[0].data() + (i == 0 ? period(j) : 0);  // entering, leaving
   });
-  lane_walk::watched<sma_simd::WatchedSum<Bands>, K, Lane>(
+  lane_walk::watched<Watched, K, Lane>(
       taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs), lane_step);
 }
 
