@@ -88,6 +88,8 @@ namespace {
 using numeric::v2d;
 using numeric::v4d;
 
+inline void store(double* at, const v2d& two) { std::memcpy(at, &two, sizeof two); }
+
 // One series' lines for a run, each from the run's first bar; an optional
 // line that is null is not written.
 struct Lines {
@@ -101,6 +103,26 @@ struct Lines {
     return {ao + t, at(short_sma), at(long_sma), at(medprice)};
   }
   bool any_extra() const { return short_sma != nullptr || long_sma != nullptr || medprice != nullptr; }
+  // Bar i's averages, short and long, into the lines.
+  template <bool AnyExtra>
+  [[gnu::always_inline]] void put(std::size_t i, const v2d& avg) const {
+    ao[i] = avg[0] - avg[1];
+    if constexpr (AnyExtra) {
+      if (short_sma != nullptr) short_sma[i] = avg[0];
+      if (long_sma != nullptr) long_sma[i] = avg[1];
+    }
+  }
+  // Bars i and i + 1's, each line's two in one store.
+  template <bool AnyExtra>
+  [[gnu::always_inline]] void put_two(std::size_t i, const v2d& first, const v2d& second) const {
+    const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
+    const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
+    store(ao + i, short_avg - long_avg);
+    if constexpr (AnyExtra) {
+      if (short_sma != nullptr) store(short_sma + i, short_avg);
+      if (long_sma != nullptr) store(long_sma + i, long_avg);
+    }
+  }
 };
 
 // One series' bars for a run, the state they continue and the lines they fill.
@@ -144,7 +166,6 @@ void advance_ring(const Run& r) {
 }
 
 // Two bars' values of one line, a lane each, stored at once.
-inline void store(double* at, const v2d& two) { std::memcpy(at, &two, sizeof two); }
 
 // A stretch of a block's plain bars, out of line: inlined into the loop
 // over a chunk's events, the sums would live in its frame (see
@@ -289,14 +310,7 @@ template <bool AnyExtra, bool Forms>
       if (i < form_end) m[i + shift] = median_price(high[i + shift], low[i + shift]);
     s = slide(s, v2d{m[i], m[i]}, v2d{short_out[i], long_out[i]});
   };
-  const auto put = [&](std::size_t i) __attribute__((always_inline)) {
-    const v2d avg = multiplier * s;
-    out.ao[i] = avg[0] - avg[1];
-    if constexpr (AnyExtra) {
-      if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
-      if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
-    }
-  };
+  const auto put = [&](std::size_t i) __attribute__((always_inline)) { out.put<AnyExtra>(i, multiplier * s); };
   std::size_t t = c.from;
   // Bars [t, to) as the plain loop runs them, two at a time.
   const auto stretch = [&](std::size_t to) __attribute__((always_inline)) {
@@ -315,13 +329,7 @@ template <bool AnyExtra, bool Forms>
       const v2d first = multiplier * s;
       s = slide(s, v2d{m[t + 1], m[t + 1]}, v2d{short_out[t + 1], long_out[t + 1]});
       const v2d second = multiplier * s;
-      const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
-      const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
-      store(out.ao + t, short_avg - long_avg);
-      if constexpr (AnyExtra) {
-        if (out.short_sma != nullptr) store(out.short_sma + t, short_avg);
-        if (out.long_sma != nullptr) store(out.long_sma + t, long_avg);
-      }
+      out.put_two<AnyExtra>(t, first, second);
     }
     if (t < to) {
       slid(t);
@@ -414,15 +422,6 @@ template <bool AnyExtra, bool Forms = false>
       return multiplier * s;
     };
     // Bars i and i + 1's averages, each line's two in one store.
-    const auto put_two = [&](std::size_t i, const v2d& first, const v2d& second) __attribute__((always_inline)) {
-      const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
-      const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
-      store(out.ao + i, short_avg - long_avg);
-      if constexpr (AnyExtra) {
-        if (out.short_sma != nullptr) store(out.short_sma + i, short_avg);
-        if (out.long_sma != nullptr) store(out.long_sma + i, long_avg);
-      }
-    };
     [[maybe_unused]] window_watch::PairScaling scaling;
     std::size_t i = from;
     if constexpr (Forms && sizeof...(Seen) == 0) {
@@ -436,7 +435,7 @@ template <bool AnyExtra, bool Forms = false>
           store(m + i + ahead.shift, (h + l) * 0.5);  // median_price's expression
           const v2d first = bar(i, m[i]);
           const v2d second = bar(i + 1, m[i + 1]);
-          put_two(i, first, second);
+          out.put_two<AnyExtra>(i, first, second);
         }
         // Bar i itself goes with the loop below.
         if (i < stop) m[i + ahead.shift] = median_price(high[i + ahead.shift], low[i + ahead.shift]);
@@ -456,17 +455,12 @@ template <bool AnyExtra, bool Forms = false>
       if constexpr (sizeof...(Seen) != 0) scaling.add(two);
       const v2d first = bar(i, kForms ? two[0] : m[i]);
       const v2d second = bar(i + 1, kForms ? two[1] : m[i + 1]);
-      put_two(i, first, second);
+      out.put_two<AnyExtra>(i, first, second);
     }
     if (i < to) {
       const double mid = median(i, std::bool_constant<kForms>{});
       if constexpr (sizeof...(Seen) != 0) scaling.add(mid);
-      const v2d avg = bar(i, mid);
-      out.ao[i] = avg[0] - avg[1];
-      if constexpr (AnyExtra) {
-        if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
-        if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
-      }
+      out.put<AnyExtra>(i, bar(i, mid));
     }
     // Both windows take in the same median at each bar.
     ((seen.set(0, scaling.scale()), seen.set(1, scaling.scale())), ...);
@@ -482,12 +476,7 @@ template <bool AnyExtra, bool Forms = false>
       s = slide(s, v2d{mid, mid}, v2d{short_out[i], long_out[i]});
       if ((due & 1u) != 0) s[0] = afresh(m + i + 1 - kShort, kShort);
       if ((due & 2u) != 0) s[1] = afresh(m + i + 1 - kLong, kLong);
-      const v2d avg = multiplier * s;
-      out.ao[i] = avg[0] - avg[1];
-      if constexpr (AnyExtra) {
-        if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
-        if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
-      }
+      out.put<AnyExtra>(i, multiplier * s);
       return s;
     };
   };
