@@ -59,12 +59,36 @@ class Replays {
       static constexpr std::size_t lanes[2] = {0, 1};
       static_assert(2 * N <= window_watch::Chunks::kMost);
       lane_walk::detail::group<W>(taps.data(), lines.data(), records, lanes, run, step,
-                                  replay ? nullptr : &script_, replay ? &script_ : nullptr);
+                                  replay ? nullptr : &script_, replay ? &played_ : nullptr);
+      if (!replay) merge(script_, played_);
       recorded_ = true;
     }
   }
 
  private:
+  // The decisions recorded, each stretch of chunks that slid every window
+  // and settled at once handed out as one chunk (ending with the last one's
+  // drift refresh, if due): a pair that takes them runs its loop once over
+  // the stretch, where the pair that decided them ran it a chunk at a time
+  // to look at each. A loop's bars are the same however its run is cut.
+  static void merge(const window_watch::Chunks::Script& from, window_watch::Chunks::Script& to) {
+    to.steps.clear();
+    to.events = from.events;
+    to.watches = from.watches;
+    const auto slides = [](const window_watch::Chunks::Script::Step& s) { return s.settled && s.chunk.every == 0; };
+    for (const auto& s : from.steps) {
+      if (slides(s) && !to.steps.empty()) {
+        auto& last = to.steps.back();
+        if (slides(last) && last.chunk.due == 0 && last.chunk.to == s.chunk.from) {
+          last.chunk.to = s.chunk.to;
+          last.chunk.due = s.chunk.due;
+          continue;
+        }
+      }
+      to.steps.push_back(s);
+    }
+  }
+
   // What a pair's decisions read: its taps, its run, and each window's span
   // and watch (as lane_walk::watched compares the pairs of one call).
   struct Window {
@@ -79,7 +103,8 @@ class Replays {
   };
   bool recorded_ = false;
   Key key_;
-  window_watch::Chunks::Script script_;
+  window_watch::Chunks::Script script_;  // as the last pair that decided took them
+  window_watch::Chunks::Script played_;  // the same, merged, for the pairs that follow it
 };
 
 }  // namespace orvik::indicators::simd_indicators::option_replays
