@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 
 #include "indicators/dpo.hpp"
 #include "indicators/simd_indicators/frames.hpp"
@@ -70,17 +71,24 @@ struct Watched : sma_simd::WatchedSum<Detrended> {
   }
 };
 
-// Lines [dpo, sma] per lane; `params(j)` is lane j's Params.
-template <std::size_t K, class ParamsOf>
+// Lines [dpo, sma] per lane; `params(j)` is lane j's Params. Option lanes
+// go through `replays`, their driver's for the call (lane_walk::Replays).
+template <std::size_t K, class ParamsOf, class Replay = std::nullptr_t>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, ParamsOf&& params) {
+         road_train::LaneStates<Lane<double>, K> states, ParamsOf&& params, Replay replays = nullptr) {
   const auto taps = lane_walk::taps_of<K, 3>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     const Params& p = params(j);
     const std::size_t at[3] = {p.period, 0, p.period - p.dpo_period};  // entering, leaving, lagged
     return in[0].data() + at[i];
   });
-  main_lines::watched<1, Watched, K, Lane>(
-      taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs), lane_step);
+  const auto lines = lane_walk::lines_of<K, 2>(outputs);
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  if constexpr (std::is_null_pointer_v<Replay>)
+    main_lines::watched<1, Watched, K, Lane>(taps, lines, states, run, lane_step);
+  else
+    main_lines::choose<1>(lines, lane_step, [&](const auto& selected, auto&& step) {
+      replays->template watched<Watched, K, Lane>(taps, selected, states, run, step);
+    });
 }
 
 // Both batch forms (frames.hpp). Over assets the lengths are checked before
@@ -124,8 +132,19 @@ struct Frame {
     dpo_simd::run<K>(in, out, states, params);
   }
   using Driver = frames::ParamsDriver<Frame, Params>;
+  // The option sets' driver: the pairs of one call, which read one series,
+  // take the decisions of the pair before where they are its own.
+  struct OptionDriver {
+    static constexpr bool by_pairs = true;
+    mutable lane_walk::Replays<3> replays;
+    template <std::size_t K, class S, class Q>
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
+                  road_train::LaneParams<Q, K> params) const {
+      dpo_simd::run<K>(in, out, states, [&](std::size_t j) -> const Params& { return *params[j]; }, &replays);
+    }
+  };
   static Driver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s}; }
-  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+  static OptionDriver driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::dpo_simd

@@ -192,11 +192,12 @@ using Walked = Watched<Rounded, Out>;
 // lane_walk::watched, each lane alone where the fused multiply-add is not an
 // instruction: there every lane's fma is a library call, and a pair would
 // only add shuffles and spills around two of them.
+template <class W>
+using Stepped = std::conditional_t<fma_chain::kInstruction, W, lane_walk::Each<W>>;
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
-  using Walked = std::conditional_t<fma_chain::kInstruction, W, lane_walk::Each<W>>;
-  lane_walk::watched<Walked, K, R>(taps, lines, states, run, step);
+  lane_walk::watched<Stepped<W>, K, R>(taps, lines, states, run, step);
 }
 
 // A bar's [stddev, sma] from its moments.
@@ -213,14 +214,19 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
 };
 
 // Lines [stddev, sma] per lane, the sums taken afresh as the frame seeds them.
-template <bool Rounded, std::size_t K, class Period>
+// Option lanes go through `replays`, their driver's for the call
+// (lane_walk::Replays).
+template <bool Rounded, std::size_t K, class Period, class Replay = std::nullptr_t>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+         road_train::LaneStates<Lane<double>, K> states, Period&& period, Replay replays = nullptr) {
   still_before<K>(inputs, states, period);
   const auto taps = window_taps<K>(inputs, period);
   const std::size_t run = lane_walk::run_of<K>(outputs);
   main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), lane_step, [&](const auto& lines, auto&& selected) {
-    walk<Walked<Rounded, Lines>, K, Lane>(taps, lines, states, run, selected);
+    if constexpr (std::is_null_pointer_v<Replay>)
+      walk<Walked<Rounded, Lines>, K, Lane>(taps, lines, states, run, selected);
+    else
+      replays->template watched<Stepped<Walked<Rounded, Lines>>, K, Lane>(taps, lines, states, run, selected);
   });
 }
 
@@ -260,8 +266,19 @@ struct Frame {
                   road_train::LaneStates<Lane<double>, K> states, Period&& period) {
     stddev_simd::run<Rounded, K>(in, out, states, period);
   }
+  // The option sets' driver: the pairs of one call, which read one series,
+  // take the decisions of the pair before where they are its own.
+  struct OptionDriver {
+    static constexpr bool by_pairs = true;
+    mutable lane_walk::Replays<2> replays;
+    template <std::size_t K, class S, class P>
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
+                  road_train::LaneParams<P, K> params) const {
+      stddev_simd::run<Rounded, K>(in, out, states, [&](std::size_t j) { return params[j]->period; }, &replays);
+    }
+  };
   static frames::PeriodDriver<Frame> driver(const Window& w, indicator_types::OptionalOutputs) { return {w.period}; }
-  static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
+  static OptionDriver driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::stddev_simd
