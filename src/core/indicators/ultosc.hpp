@@ -426,39 +426,12 @@ S ruled(S s, const std::array<window_watch::Watch*, 3>& watches, const std::arra
       return detail::event_bars(b, x, c, events);
     }
   };
-  const auto every = [&]<class... Found>(S x, std::size_t from, std::size_t to, unsigned mask, Found&... seen) {
-    return ww::detail::every_stretch(careful, x, from, to, mask, 0u, seen...);
-  };
-  const auto fresh = [&](S x, std::size_t t, unsigned mask) {
-    return ww::detail::every_stretch(careful, x, t, t, 0u, mask);
-  };
-  const Loop loop{plain, bars};
-  if (replay == nullptr) {
-    s = ww::drive(chunks, s, loop, every, fresh);
-  } else {
-    // Replayed decisions say whether each chunk settles before its bars
-    // run: a chunk that does not goes through its events at once, where
-    // the drive ran it as it says first, to be thrown away (option lanes
-    // alike of one series, whose blocks each start a chunk that runs
-    // first: a third of a following lane's time on bars without a trade).
-    // Otherwise each chunk runs as the drive runs it.
-    const auto as_said = [&](S x, const ww::Chunk& c) {
-      const std::size_t last = c.due != 0 ? c.to - 1 : c.to;
-      if (last > c.from) x = c.every != 0 ? every(x, c.from, last, c.every) : loop(x, c.from, last);
-      if (c.due != 0) x = fresh(x, c.to - 1, c.every | c.due);
-      return x;
-    };
-    ww::Chunk c;
-    while (chunks.next(c)) {
-      if (chunks.settled(c)) {
-        s = as_said(s, c);
-        continue;
-      }
-      const std::span<const ww::Event> events = chunks.events(c);
-      if (!c.ahead && ww::Chunks::as_said(c, events)) s = as_said(s, c);
-      else s = ww::through_events(c, events, s, loop, every, fresh);
-    }
-  }
+  s = ww::drive(
+      chunks, s, Loop{plain, bars},
+      [&]<class... Found>(S x, std::size_t from, std::size_t to, unsigned every, Found&... seen) {
+        return ww::detail::every_stretch(careful, x, from, to, every, 0u, seen...);
+      },
+      [&](S x, std::size_t t, unsigned fresh) { return ww::detail::every_stretch(careful, x, t, t, 0u, fresh); });
   for (std::size_t k = 0; k < 3; ++k) *watches[k] = chunks.watch(k);
   return s;
 }

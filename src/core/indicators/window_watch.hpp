@@ -1216,7 +1216,10 @@ concept TakesAllAfresh = requires { requires std::remove_cvref_t<Careful>::all_a
 // write nothing a later bar reads but what it carries (its lines only).
 // A plain loop that finds its windows' scales as it runs also takes a
 // last argument, plain(s, from, to, seen), run where the decisions come
-// after it.
+// after it. Decisions replayed say whether a chunk settles before its bars
+// run: one that does not goes through its events at once, where a loop that
+// ran it first would throw that run away (on bars without a trade, a third
+// of a replaying lane's time).
 template <bool kAllAfresh = false, class S, class Plain, class Every, class Fresh>
 S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
   constexpr bool finds = std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t, Seen&>;
@@ -1240,11 +1243,13 @@ S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
     if (c.due != 0) x = fresh(x, c.to - 1, c.every | c.due);
     return x;
   };
+  const bool replaying = chunks.replaying();
   Chunk c;
   while (chunks.next(c)) {
     std::span<const Event> events;
-    if (!c.ahead) {
-      const S after = as_said(s, c, !chunks.replaying());
+    const bool runs_first = !c.ahead && !replaying;
+    if (runs_first) {
+      const S after = as_said(s, c, true);
       if (chunks.settled(c, &seen, c.due != 0 ? c.to - 1 : c.to)) {
         s = after;
         continue;
@@ -1260,11 +1265,15 @@ S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
         continue;
       }
       events = chunks.events(c);
+      if (replaying && !c.ahead && Chunks::as_said(c, events)) {
+        s = as_said(s, c, false);
+        continue;
+      }
     }
     if constexpr (kAllAfresh) {
       // Every window taken afresh at the first event's bar of a chunk the
       // loop ran: the run again starts there (AllAfresh).
-      if (!c.ahead && c.every == 0 && !events.empty() && (events[0].fresh | events[0].every) == chunks.windows()) {
+      if (runs_first && c.every == 0 && !events.empty() && (events[0].fresh | events[0].every) == chunks.windows()) {
         Chunk rest = c;
         rest.from = events[0].bar;
         s = through_events(rest, events, s, plain, every, fresh);
