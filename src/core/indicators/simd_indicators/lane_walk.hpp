@@ -556,6 +556,18 @@ window_watch::Watch& watch(R& r, std::size_t k) {
   if constexpr (windows<W>() == 1) return r.watch;
   else return r.watches[k];
 }
+// What window k's decisions read besides its bars: its span and its watch,
+// the peak by its bits. Lanes whose windows have the same over the same
+// bars take the same decisions.
+struct Key {
+  std::uint64_t span = 0, peak = 0, quiet = 0, since = 0;
+  bool operator==(const Key&) const = default;
+};
+template <class W, class R>
+Key key(R& r, std::size_t k) {
+  const window_watch::Watch& w = watch<W>(r, k);
+  return {span<W>(r, k), std::bit_cast<std::uint64_t>(w.peak), w.quiet, w.since.bars};
+}
 
 }  // namespace watch_of
 
@@ -1290,13 +1302,8 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
       const auto same_decisions = [&](const std::size_t* a, const std::size_t* b) {
         for (std::size_t g = 0; g < 2; ++g) {
           if (taps[a[g]] != taps[b[g]]) return false;
-          for (std::size_t k = 0; k < N; ++k) {
-            const window_watch::Watch &x = watch_of::watch<W>(*states[a[g]], k), &y = watch_of::watch<W>(*states[b[g]], k);
-            if (watch_of::span<W>(*states[a[g]], k) != watch_of::span<W>(*states[b[g]], k) ||
-                std::bit_cast<std::uint64_t>(x.peak) != std::bit_cast<std::uint64_t>(y.peak) || x.quiet != y.quiet ||
-                x.since.bars != y.since.bars)
-              return false;
-          }
+          for (std::size_t k = 0; k < N; ++k)
+            if (watch_of::key<W>(*states[a[g]], k) != watch_of::key<W>(*states[b[g]], k)) return false;
         }
         return true;
       };
@@ -1486,8 +1493,8 @@ class Replays {
   // lane_walk::watched over a pair of lanes (or one), the pair taking the
   // last pair's decisions where they are its own.
   template <class W, std::size_t K, template <class> class R, std::size_t Lines, class Step>
-  void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
-               std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
+  void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
+               std::size_t run, Step&& step) {
     if constexpr (K != 2 || EachLane<W> || AlwaysAlone<W>) {
       lane_walk::watched<W, K, R>(taps, lines, states, run, step);
     } else {
@@ -1502,11 +1509,7 @@ class Replays {
           }
       Key key{taps, run, {}};
       for (std::size_t g = 0; g < 2; ++g)
-        for (std::size_t k = 0; k < N; ++k) {
-          const window_watch::Watch& w = watch_of::watch<W>(*states[g], k);
-          key.windows[g * N + k] = {watch_of::span<W>(*states[g], k), std::bit_cast<std::uint64_t>(w.peak),
-                                    w.quiet, w.since.bars};
-        }
+        for (std::size_t k = 0; k < N; ++k) key.windows[g * N + k] = watch_of::key<W>(*states[g], k);
       const bool replay = recorded_ && key == key_;
       if (!replay) {
         script_.steps.clear();
@@ -1516,8 +1519,8 @@ class Replays {
       R<double>* const records[2] = {states[0], states[1]};
       static constexpr std::size_t lanes[2] = {0, 1};
       static_assert(2 * N <= window_watch::Chunks::kMost);
-      detail::group<W>(taps.data(), lines.data(), records, lanes, run, step,
-                                  replay ? nullptr : &script_, replay ? &played_ : nullptr);
+      detail::group<W>(taps.data(), lines.data(), records, lanes, run, step, replay ? nullptr : &script_,
+                       replay ? &played_ : nullptr);
       if (!replay) merge(script_, played_);
       recorded_ = true;
     }
@@ -1547,16 +1550,12 @@ class Replays {
     }
   }
 
-  // What a pair's decisions read: its taps, its run, and each window's span
-  // and watch (as watched compares the pairs of one call).
-  struct Window {
-    std::uint64_t span = 0, peak = 0, quiet = 0, since = 0;
-    bool operator==(const Window&) const = default;
-  };
+  // What a pair's decisions read: its taps, its run, and each window's
+  // (watch_of::key, as watched compares the pairs of one call).
   struct Key {
     TapList<2, Taps> taps{};
     std::size_t run = 0;
-    std::array<Window, window_watch::Chunks::kMost> windows{};  // window g * N + k: lane g's window k
+    std::array<watch_of::Key, window_watch::Chunks::kMost> windows{};  // window g * N + k: lane g's window k
     bool operator==(const Key&) const = default;
   };
   bool recorded_ = false;
