@@ -220,22 +220,6 @@ template <class S>
 #endif
 }
 
-// Lanes 0 and 1, or 2 and 3, of four as a pair.
-[[gnu::always_inline]] inline numeric::Lanes<2> low_pair(const numeric::Quad& q) {
-#ifdef __AVX__
-  return {{__builtin_shufflevector(q.v, q.v, 0, 1)}};
-#else
-  return {{q.p[0]}};
-#endif
-}
-[[gnu::always_inline]] inline numeric::Lanes<2> high_pair(const numeric::Quad& q) {
-#ifdef __AVX__
-  return {{__builtin_shufflevector(q.v, q.v, 2, 3)}};
-#else
-  return {{q.p[1]}};
-#endif
-}
-
 // The bars of a deviation window over window[period ...], bar i taking in
 // window[i + period] and giving back window[i], from `state`: the sums slide
 // bar by bar, two bars' moments taken as a pair of lanes (two_bars), and
@@ -324,8 +308,9 @@ template <class Fresh, class Two, class One>
             c.sum_sq = s.sum_sq[3];
             const Moments<Quad> m = variance_of(s.sum, s.sum_sq, f4);
             const Moments<Quad> d{m.mean, deviation_of(m.deviation, four_mask(still))};
-            pair(i, Moments<Lanes2>{low_pair(d.mean), low_pair(d.deviation)});
-            pair(i + 2, Moments<Lanes2>{high_pair(d.mean), high_pair(d.deviation)});
+            const auto mean = numeric::pairs_of(d.mean), deviation = numeric::pairs_of(d.deviation);
+            pair(i, Moments<Lanes2>{mean[0], deviation[0]});
+            pair(i + 2, Moments<Lanes2>{mean[1], deviation[1]});
           }
         } else {
           for (; i + 2 <= to; i += 2) {

@@ -70,19 +70,6 @@ template <std::uint64_t Span, class Put>
   return s;
 }
 
-// Four doubles as a Quad, lane b the b-th, built in registers (through
-// memory, the four scalar stores would each wait to be read back as one).
-[[gnu::always_inline]] inline numeric::Quad quad_of(const std::array<double, 4>& x) {
-#ifdef __AVX__
-  return {numeric::v4d{x[0], x[1], x[2], x[3]}};
-#else
-  numeric::Quad q;
-  q.p[0] = numeric::v2d{x[0], x[1]};
-  q.p[1] = numeric::v2d{x[2], x[3]};
-  return q;
-#endif
-}
-
 // A line's cells from `at` on: one value (a double) or four (a Quad), for a
 // put that takes either.
 [[gnu::always_inline]] inline void store(double* at, double v) { *at = v; }
@@ -138,7 +125,7 @@ template <class Term, class Put>
             s = (entering[j + b] - term(j + b)) + s;  // sma::step's sum
             sums[b] = s;
           }
-          put(j, numeric::Quad::splat(multiplier) * quad_of(sums));
+          put(j, numeric::Quad::splat(multiplier) * numeric::quad_of(sums));
         } else {
 #pragma GCC unroll 4
           for (std::size_t b = 0; b < 4; ++b) put(j + b, sma::step(s, entering[j + b], term(j + b), multiplier));

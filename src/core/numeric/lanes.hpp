@@ -424,6 +424,16 @@ inline Quad quad_of(const Lanes<G>& a, const Lanes<G>& b) {
 #endif
 }
 
+// A Quad's lanes as two pairs, lanes 0 and 1 then 2 and 3: quad_of's two
+// pairs back.
+inline std::array<Lanes<2>, 2> pairs_of(const Quad& q) {
+#ifdef __AVX__
+  return {Lanes<2>{{__builtin_shufflevector(q.v, q.v, 0, 1)}}, Lanes<2>{{__builtin_shufflevector(q.v, q.v, 2, 3)}}};
+#else
+  return {Lanes<2>{{q.p[0]}}, Lanes<2>{{q.p[1]}}};
+#endif
+}
+
 // Four values as one, in registers (four bars' terms formed one by one):
 // stored and loaded back as a vector, each load waited on the four scalar
 // stores.

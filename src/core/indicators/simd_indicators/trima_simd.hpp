@@ -214,14 +214,10 @@ template <bool Finds>
 #pragma GCC unroll 4
       for (std::size_t g = 0; g < kQuad; ++g) o[g].store(dst[g] + t);
     }
-    const auto halves = [](const Quad& v) __attribute__((always_inline)) {
-      return std::array<numeric::Lanes<2>, 2>{numeric::Lanes<2>{{__builtin_shufflevector(v.v, v.v, 0, 1)}},
-                                              numeric::Lanes<2>{{__builtin_shufflevector(v.v, v.v, 2, 3)}}};
-    };
     for (std::size_t h = 0; h < 2; ++h) {
-      r.pair[h].weight_sum = halves(q.weight_sum)[h];
-      r.pair[h].lead_sum = halves(q.lead_sum)[h];
-      r.pair[h].trail_sum = halves(q.trail_sum)[h];
+      r.pair[h].weight_sum = numeric::pairs_of(q.weight_sum)[h];
+      r.pair[h].lead_sum = numeric::pairs_of(q.lead_sum)[h];
+      r.pair[h].trail_sum = numeric::pairs_of(q.trail_sum)[h];
     }
   }
 #endif
