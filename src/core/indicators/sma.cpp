@@ -32,11 +32,11 @@ window_watch::Watch seeded_watch(std::span<const double> window) {
 // kept it in memory and every bar waited on a store and a reload. Bar j
 // takes in x[j + p] and gives back x[j].
 [[gnu::noinline]] double run(std::span<const double> x, std::uint64_t p, double sum, double multiplier,
-                             std::span<double> out, window_watch::Watch& watch) {
+                             std::span<double> out, window_watch::Watch& watch, bool cold) {
   const double* const v = x.data();
   double* const o = out.data();
   return window_sum::run(
-      sum, multiplier, p, out.size(), watch, window_sum::Series{v},
+      sum, multiplier, p, out.size(), watch, window_sum::Series{v, cold},
       [o](std::size_t j, const auto& mean) { window_sum::store(o + j, mean); });
 }
 

@@ -77,10 +77,10 @@ inline auto sum_of(const P& first, std::uint64_t count) {
 
 // Cells [0, out.size()) of the mean over x, cell j taking in x[p + j] and
 // giving back x[j], from the sum of x[0 .. p) and its watch: the one-series
-// loop, which a lane summed afresh at every bar runs too. The sum after the
-// last cell.
+// loop, which a lane summed afresh at every bar runs too (`cold` where no
+// lane before it read x: window_sum::Series). The sum after the last cell.
 double run(std::span<const double> x, std::uint64_t p, double sum, double multiplier, std::span<double> out,
-           window_watch::Watch& watch);
+           window_watch::Watch& watch, bool cold = false);
 
 // The watch of a sum just taken from `window` (window_watch.hpp).
 window_watch::Watch seeded_watch(std::span<const double> window);

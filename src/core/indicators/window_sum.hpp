@@ -39,8 +39,9 @@ template <class Span, class Term, class Put, class... Scaling>
 // its window of Span (1 .. kShort) values, four cells to an operation, each
 // lane its cell's sum added as `afresh` adds it: a cell at a time, the
 // additions of cells that wait on no other filled what a core issues. The
-// last sum; `numbers`, whether every sum was one (not NaN).
-template <std::uint64_t Span, class Put>
+// last sum; `numbers`, whether every sum was one (not NaN). Cold: the
+// values come from memory (a lane of assets), and are asked for ahead.
+template <std::uint64_t Span, bool Cold, class Put>
 [[gnu::always_inline]] inline double afresh_fours(double s, std::size_t from, std::size_t to, double multiplier,
                                                   const double* values, const Put& put, bool& numbers) {
   using numeric::Quad;
@@ -51,6 +52,10 @@ template <std::uint64_t Span, class Put>
   if (to - from >= 4) {
     Quad sums = zero;
     for (; j + 4 <= to; j += 4) {
+      // One stream of reads four bars an operation outruns the prefetchers
+      // over a series that is not in the cache; over one that is, the same
+      // fetches cost more than they save.
+      if constexpr (Cold) __builtin_prefetch(values + j + window_watch::kFetchAhead);
       sums = zero;
 #pragma GCC unroll 4
       for (std::uint64_t k = 1; k <= Span; ++k) sums = sums + Quad::load(values + j + k);
@@ -155,7 +160,9 @@ template <class Term, class Put>
       if constexpr (!std::is_integral_v<decltype(span)> && requires { term.values; } &&
                     std::is_invocable_v<const Put&, std::size_t, const numeric::Quad&>) {
         fours = true;
-        return afresh_fours<decltype(span)::value>(s, from, to, multiplier, term.values, put, numbers);
+        constexpr std::uint64_t kSpan = decltype(span)::value;
+        return term.cold ? afresh_fours<kSpan, true>(s, from, to, multiplier, term.values, put, numbers)
+                         : afresh_fours<kSpan, false>(s, from, to, multiplier, term.values, put, numbers);
       } else if constexpr (sizeof...(Seen) != 0) {
         return afresh(s, span, from, to, multiplier, term, put, scaling);
       } else {
@@ -181,9 +188,11 @@ template <class Term, class Put>
         plain, careful);
 }
 
-// The terms of a sum that are a series' values, read where they lie.
+// The terms of a sum that are a series' values, read where they lie;
+// `cold` where they come from memory (a lane no lane before it read).
 struct Series {
   const double* values;
+  bool cold = false;
   double operator()(std::size_t i) const { return values[i]; }
 };
 

@@ -77,6 +77,11 @@ inline constexpr double kFactor = 64.0;
 // Windows of at most this many values are summed afresh at every bar.
 inline constexpr std::uint64_t kShort = 3;
 
+// How far ahead (bars) a loop over series that come from memory asks for
+// their values: a lane alone, or four lanes of distinct series, are more
+// streams than the prefetchers keep ahead of over a long run (2 KiB).
+inline constexpr std::size_t kFetchAhead = 256;
+
 // body(k) for k = from .. to − 1 in order: the loop that takes a window's
 // sums afresh. Where its count is known where it is compiled (a pair of
 // lanes of one short span, a one-series bar loop compiled per span: by_span)

@@ -164,7 +164,7 @@ template <class W, bool Every, bool Finds, template <class> class R, std::size_t
         // lane's entering values asked for 2 KiB on (the leaving ones follow
         // them a period behind).
 #pragma GCC unroll 4
-        for (std::size_t l = 0; l < kLanes; ++l) __builtin_prefetch(xs[0][l] + t + lane_walk::kFetchAhead);
+        for (std::size_t l = 0; l < kLanes; ++l) __builtin_prefetch(xs[0][l] + t + window_watch::kFetchAhead);
         std::array<Quad, Taps> x[4];
 #pragma GCC unroll 8
         for (std::size_t i = 0; i < Taps; ++i) {

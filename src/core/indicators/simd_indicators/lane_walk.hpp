@@ -54,11 +54,6 @@ using TapList = std::array<std::array<const double*, Taps>, K>;
 template <std::size_t K, std::size_t Lines>
 using LineList = std::array<std::array<double*, Lines>, K>;
 
-// How far ahead (bars) a loop over series that come from memory asks for
-// their values: a lane alone, or four lanes of distinct series, are more
-// streams than the prefetchers keep ahead of over a long run (2 KiB).
-inline constexpr std::size_t kFetchAhead = 256;
-
 namespace detail {
 
 // Whether no lane before lane j reads its series (assets, or the first of a
@@ -491,9 +486,10 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
 // one by one: the one-series loop, or the one-series way in
 // (window_watch::run) with a stretch form of its careful bar:
 //   static void alone(R<double>& record, const std::array<const double*, Taps>& at,
-//                     const std::array<double*, Lines>& lines, std::size_t run);
+//                     const std::array<double*, Lines>& lines, std::size_t run[, bool cold]);
 //     the run's bars from the record, the taps and lines at the first bar
-//     (a line null where not written), the record left after the last bar.
+//     (a line null where not written), the record left after the last bar
+//     (`cold`: no lane before it read its series, detail::reads_first).
 // A description whose refresh is a template over the number type and the
 // taps, with a last argument `like`, a lane's own record over double for
 // what the record keeps outside its fields (its period),
@@ -710,7 +706,9 @@ concept Watches = Decides<W, R, Taps> && requires(R& r, const R& c, const std::a
 // its own (`alone`, above).
 template <class W, class R, std::size_t Taps, std::size_t Lines>
 concept RunsAlone = requires(R& r, const std::array<const double*, Taps>& at, const std::array<double*, Lines>& out,
-                             std::size_t run) { W::alone(r, at, out, run); };
+                             std::size_t run) { W::alone(r, at, out, run); } ||
+                    requires(R& r, const std::array<const double*, Taps>& at, const std::array<double*, Lines>& out,
+                             std::size_t run) { W::alone(r, at, out, run, true); };
 // Whether W runs every lane so (`always_alone`): a description whose own
 // loop does more a bar than the pairs' walk can (four quotients to a
 // division), where lanes in pairs cost more than the separate calls.
@@ -977,7 +975,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
           // stream of reads from memory, which the prefetchers did not keep
           // ahead of four bars an operation; over a series in the cache the
           // same fetches cost more than they save.
-          if (cold) __builtin_prefetch(src[0] + t + kFetchAhead);
+          if (cold) __builtin_prefetch(src[0] + t + window_watch::kFetchAhead);
           if constexpr (finds) finder.quad(at);
           const auto v = watch_of::refresh<W>(r, r, at, fresh, s);
 #pragma GCC unroll 16
@@ -1256,7 +1254,10 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
         every_bar = every_bar || watch_of::span<W>(*states[j], k) <= window_watch::kShort;
       if constexpr (RunsAlone<W, R<double>, Taps, Lines>)
         if (every_bar || AlwaysAlone<W>) {
-          W::alone(*states[j], taps[j], lines[j], run);
+          if constexpr (requires { W::alone(*states[j], taps[j], lines[j], run, true); })
+            W::alone(*states[j], taps[j], lines[j], run, detail::reads_first(taps, j));
+          else
+            W::alone(*states[j], taps[j], lines[j], run);
           continue;
         }
       // Lanes whose bars may run four at a time run alone; the others in

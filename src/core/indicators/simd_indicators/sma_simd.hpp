@@ -57,11 +57,13 @@ struct Mean {
 // A lane whose window of three or fewer values is summed afresh at every bar
 // runs alone through the one-series loop, which sums four such bars to an
 // operation, where the lanes' walk took them a lane and a bar at a time and
-// cost more than the one-series calls.
+// cost more than the one-series calls. `cold`: no lane before it read its
+// series (lane_walk::detail::reads_first).
 struct Watched : WatchedSum<Mean> {
   static void alone(Lane<double>& s, const std::array<const double*, 2>& at, const std::array<double*, 1>& lines,
-                    std::size_t run) {
-    s.sum = indicators::sma::run({at[1], run + s.period}, s.period, s.sum, s.multiplier, {lines[0], run}, s.watch);
+                    std::size_t run, bool cold) {
+    s.sum = indicators::sma::run({at[1], run + s.period}, s.period, s.sum, s.multiplier, {lines[0], run}, s.watch,
+                                 cold);
   }
 };
 

@@ -197,7 +197,7 @@ template <bool Finds>
       // prefetchers keep ahead of. The pairs' loop, bound by its ports, was
       // slower for the four instructions.
 #pragma GCC unroll 4
-      for (std::size_t g = 0; g < kQuad; ++g) __builtin_prefetch(src[0][g] + t + lane_walk::kFetchAhead);
+      for (std::size_t g = 0; g < kQuad; ++g) __builtin_prefetch(src[0][g] + t + window_watch::kFetchAhead);
       const auto turned = [&](auto row) __attribute__((always_inline)) {
         std::array<Quad, kQuad> a{row(0), row(1), row(2), row(3)};
         turn(a);
