@@ -254,26 +254,42 @@ struct ReturnWatch {
           constexpr std::uint64_t count = decltype(span)::value;
           const Quad f4 = Quad::splat(f), zero = Quad::splat(0.0);
           const auto back = static_cast<std::ptrdiff_t>(count);
-          for (; i + 4 <= to; i += 4) {
-            const Quad newest = Quad::load(in + i), oldest = Quad::load(in + i - back);
-            const Quad d = newest - oldest;
-            const Quad sq = in_order::product_less(oldest * oldest, newest, newest);
-            std::array<double, 4> sum, sum_sq;
-            window_watch::each_index<4>([&](const auto k) __attribute__((always_inline)) {
-              c.sum = in_order::add(c.sum, d[k]);
-              c.sum_sq = in_order::add(c.sum_sq, sq[k]);
-              sum[k] = c.sum;
-              sum_sq[k] = c.sum_sq;
-            });
-            const double* const first = in + i + 1 - count;
-            auto still = zero == zero;
-            window_watch::each_index<count - 1>([&](const auto k) __attribute__((always_inline)) {
-              still = still & (Quad::load(first + k) == Quad::load(first + k + 1));
-            });
-            const Quad mean = f4 * numeric::quad_of(sum);
-            const Quad variance = in_order::product_less(mean * mean, numeric::quad_of(sum_sq), f4);
-            (stddev::deviation_of(variance, still) * volatility::kAnnualise).store(out + i);
-          }
+          const auto fours = [&]<bool Kept>(std::bool_constant<Kept>) __attribute__((always_inline)) {
+            for (; i + 4 <= to; i += 4) {
+              Quad sums, squares;
+              if constexpr (Kept) {
+                sums = Quad::splat(c.sum);
+                squares = Quad::splat(c.sum_sq);
+              } else {
+                const Quad newest = Quad::load(in + i), oldest = Quad::load(in + i - back);
+                const Quad d = newest - oldest;
+                const Quad sq = in_order::product_less(oldest * oldest, newest, newest);
+                std::array<double, 4> sum, sum_sq;
+                window_watch::each_index<4>([&](const auto k) __attribute__((always_inline)) {
+                  c.sum = in_order::add(c.sum, d[k]);
+                  c.sum_sq = in_order::add(c.sum_sq, sq[k]);
+                  sum[k] = c.sum;
+                  sum_sq[k] = c.sum_sq;
+                });
+                sums = numeric::quad_of(sum);
+                squares = numeric::quad_of(sum_sq);
+              }
+              const double* const first = in + i + 1 - count;
+              auto still = zero == zero;
+              window_watch::each_index<count - 1>([&](const auto k) __attribute__((always_inline)) {
+                still = still & (Quad::load(first + k) == Quad::load(first + k + 1));
+              });
+              const Quad mean = f4 * sums;
+              const Quad variance = in_order::product_less(mean * mean, squares, f4);
+              (stddev::deviation_of(variance, still) * volatility::kAnnualise).store(out + i);
+            }
+          };
+          // Sums that both hold a NaN keep it, bit for bit, whatever they
+          // take in (in_order::add names the sum first): a run of them waits
+          // on no chain of additions, where the two chains bounded it at
+          // twice the cost of the lane's walk (series that touch 0).
+          if (c.sum != c.sum && c.sum_sq != c.sum_sq) fours(std::true_type{});
+          else fours(std::false_type{});
           // The count the bars after them go on from: the window's own.
           if (i > from) c.still = stillness::Count::of({in + i - count, count});
         }
