@@ -295,15 +295,17 @@ def touching_zero(missing, n=300, seed=21):
     return x
 
 
+@pytest.mark.parametrize("n", [300, 2500])
 @pytest.mark.parametrize("missing", [False, True])
 @pytest.mark.parametrize("period", [1, 2, 3])
-def test_short_windows_after_a_nan_in_every_form(period, missing):
+def test_short_windows_after_a_nan_in_every_form(period, missing, n):
     # A window of three or fewer returns is summed afresh at every bar until
     # a NaN enters its sums; from then on it slides, its sums NaN for good,
     # and a bar is 0 where the window's returns are one value (a window of
     # one always is), NaN elsewhere, in every form, bit for bit alike (the
-    # sign of the NaN too, where NaN of both signs enter).
-    x = touching_zero(missing)
+    # sign of the NaN too, where NaN of both signs enter). Over 2,500 bars
+    # the lanes meet runs of bars that begin with their sums NaN already.
+    x = touching_zero(missing, n)
     p = float(period)
     whole = volatility.indicator([x], [p])[0][0]
     head, state = volatility.indicator([x[:-57]], [p])
