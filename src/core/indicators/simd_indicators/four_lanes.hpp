@@ -300,37 +300,54 @@ void pass(const Group<Taps, Lines>& g, R<double>* const* states, std::size_t run
 }
 #endif
 
+// Whether W's step of `Lines` lines runs four lanes at a time: one line, or
+// as many as W says (`four_lines`) where its step waits on more than the
+// lines' stores (wma's division, whose chains four lanes overlap).
+template <class W, std::size_t Lines>
+constexpr bool in_fours() {
+  if constexpr (requires { W::four_lines; }) return Lines <= W::four_lines;
+  else return Lines == 1;
+}
+
 // lane_walk::watched of W over K lanes of one window each, four at a time
-// where the step returns one line, every lane's window is longer than
-// kShort, the lanes come in fours and the processor has vectors of four
-// doubles. A step of more lines stays in pairs: four lanes' stores of each
-// line, and their pointers, outweigh what the vector saves (smaenvelope's
-// three lines and dpo's two ran slower so).
+// where the step returns one line (or W's `four_lines`), every lane's window
+// is longer than kShort, the lanes come in fours and the processor has
+// vectors of four doubles. A step of more lines stays in pairs: four lanes'
+// stores of each line, and their pointers, outweigh what the vector saves
+// (smaenvelope's three lines and dpo's two ran slower so).
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void watched(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
              std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
 #ifdef __AVX2__
   static_assert(lane_walk::watch_of::windows<W>() == 1);
-  if constexpr (Lines == 1 && K % kLanes == 0) {
+  if constexpr (in_fours<W, Lines>() && K % kLanes == 0) {
     bool fours = true;
     for (std::size_t j = 0; j < K && fours; ++j) fours = W::span(*states[j]) > window_watch::kShort;
     if (fours) {
       for (std::size_t j = 0; j < K; j += kLanes) {
         Group<Taps, Lines> g;
+        bool every = true;
         for (std::size_t l = 0; l < kLanes; ++l) {
           g.at[l] = taps[j + l];
           for (std::size_t i = 0; i < Taps; ++i) g.in[l / 2][i][l % 2] = taps[j + l][i];
-          g.out[l / 2][0][l % 2] = lines[j + l][0];
+          for (std::size_t k = 0; k < Lines; ++k) {
+            g.out[l / 2][k][l % 2] = lines[j + l][k];
+            every = every && lines[j + l][k] != nullptr;
+          }
         }
-        // One line: the main one, written in every lane. A values tap's
-        // scale is found in the loop, else after it.
-        pass<W, true, R>(g, states.data() + j, run, step,
-                         [&](Pairs<R> x, std::size_t from, std::size_t to, window_watch::Seen* seen,
-                             Passed<R>* passed) {
-                           if constexpr (lane_walk::values_tap<W, Taps>())
-                             if (seen != nullptr) return bars<W, true, true>(x, g, from, to, step, seen, passed);
-                           return bars<W, true, false>(x, g, from, to, step, seen, passed);
-                         });
+        // The main line is written in every lane, and a walk of one line
+        // writes no other. A values tap's scale is found in the loop, else
+        // after it.
+        lane_walk::detail::with_every<Lines>(every, [&](auto all) {
+          constexpr bool All = decltype(all)::value;
+          pass<W, All, R>(g, states.data() + j, run, step,
+                          [&](Pairs<R> x, std::size_t from, std::size_t to, window_watch::Seen* seen,
+                              Passed<R>* passed) {
+                            if constexpr (lane_walk::values_tap<W, Taps>())
+                              if (seen != nullptr) return bars<W, All, true>(x, g, from, to, step, seen, passed);
+                            return bars<W, All, false>(x, g, from, to, step, seen, passed);
+                          });
+        });
       }
       return;
     }

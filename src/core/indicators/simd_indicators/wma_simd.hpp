@@ -12,6 +12,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "indicators/simd_indicators/four_lanes.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/simd_state.hpp"
@@ -67,6 +68,10 @@ struct Watched {
   // and then its refresh, a pair at a time.
   static constexpr bool refresh_is_whole = true;
   static constexpr bool over_bars = true;
+  // Four lanes at a time with the simple mean's line too: a pair waited on
+  // its chains of sums and its division, which four lanes overlap
+  // (four_lanes::watched).
+  static constexpr std::size_t four_lines = 2;
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& s, const R&, const At& at, const Like& like) {
@@ -94,7 +99,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const std::size_t run = lane_walk::run_of<K>(outputs);
   main_lines::choose<1>(
       lane_walk::lines_of<K, 2>(outputs), lane_step,
-      [&](const auto& lines, auto&& step) { lane_walk::watched<Watched, K, Lane>(taps, lines, states, run, step); });
+      [&](const auto& lines, auto&& step) { four_lanes::watched<Watched, K, Lane>(taps, lines, states, run, step); });
 }
 
 // What the shared frames use (period_window_frames.hpp).
