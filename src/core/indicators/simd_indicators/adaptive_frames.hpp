@@ -45,44 +45,14 @@ struct PeriodSets {
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
 };
 
-// frames::PeriodDriver, handed groups of four lanes where the processor has
-// vectors of four doubles: ef's and kama's kernels step four lanes as one
-// vector there (ef_simd::four), where pairs left half of each operation
-// idle. A wider group of option sets goes four lanes at a time, so that no
-// kernel wider than four is compiled, and the periods of every group go
-// through one type, so that none is compiled once per group size.
-// Elsewhere a pair at a time.
-template <class P>
-struct GroupPeriods {
-  const P* const* params;
-  std::uint64_t shared;
-  std::uint64_t operator()(std::size_t l) const { return frames::period_of(params[l], shared); }
-};
-template <class Kernel>
-struct GroupDriver : frames::PeriodDriver<Kernel> {
-#ifdef __AVX__
-  static constexpr bool by_pairs = false;
-  template <std::size_t K, class S, class P>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
-                road_train::LaneParams<P, K> params) const {
-    constexpr std::size_t G = K < 4 ? K : 4;
-    for (std::size_t j = 0; j < K; j += G)
-      Kernel::template run<G>(road_train::LaneInputs<G>(in.data() + j, G),
-                              road_train::LaneOutputs<G>(out.data() + j, G),
-                              road_train::LaneStates<S, G>(states.data() + j, G),
-                              GroupPeriods<P>{params.data() + j, this->period});
-  }
-#endif
-};
-
 // Both forms of ef and kama over their kernel's Lines (lane record,
 // layout, seed, state, run<K>(inputs, outputs, states, period)).
 template <class Lines>
 struct PeriodFrame : Lines, PeriodAssets, PeriodSets {
   using PeriodAssets::check;
   using PeriodSets::check;
-  static GroupDriver<PeriodFrame> driver(std::uint64_t p, indicator_types::OptionalOutputs) { return {{p}}; }
-  static GroupDriver<PeriodFrame> driver(indicator_types::OptionalOutputs) { return {}; }
+  static frames::GroupDriver<PeriodFrame> driver(std::uint64_t p, indicator_types::OptionalOutputs) { return {{p}}; }
+  static frames::GroupDriver<PeriodFrame> driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 // ef and kama: every line (the optional ones when selected) holds a value

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "indicators/bbands.hpp"
+#include "indicators/simd_indicators/four_lanes.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
 
@@ -56,7 +57,7 @@ template <bool Rounded, std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   stddev_simd::still_before<K>(inputs, states, period);
-  stddev_simd::walk<stddev_simd::Walked<Rounded, Lines>, K, Lane>(
+  four_lanes::watched<stddev_simd::Stepped<stddev_simd::Walked<Rounded, Lines>>, K, Lane>(
       stddev_simd::window_taps<K>(inputs, period), lane_walk::lines_of<K, 3>(outputs), states,
       lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
         const auto b = bbands::bands(stddev_simd::moments(s, x[0], x[1]), s.std_dev);

@@ -148,6 +148,36 @@ struct WholePeriodDriver : PeriodDriver<Kernel> {
   static constexpr bool whole_lanes = true;
 };
 
+// PeriodDriver, handed groups of four lanes where the processor has vectors
+// of four doubles: kernels that step four lanes as one vector there (ef's
+// and kama's ef_simd::four, four_lanes::watched) left half of each
+// operation idle in pairs. A wider group goes four lanes at a time, so that
+// no kernel wider than four is compiled, and the periods of every group go
+// through one type, so that none is compiled once per group size.
+// Elsewhere a pair at a time.
+template <class P>
+struct GroupPeriods {
+  const P* const* params;
+  std::uint64_t shared;
+  std::uint64_t operator()(std::size_t l) const { return period_of(params[l], shared); }
+};
+template <class Kernel>
+struct GroupDriver : PeriodDriver<Kernel> {
+#ifdef __AVX__
+  static constexpr bool by_pairs = false;
+  template <std::size_t K, class S, class P>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
+                road_train::LaneParams<P, K> params) const {
+    constexpr std::size_t G = K < 4 ? K : 4;
+    for (std::size_t j = 0; j < K; j += G)
+      Kernel::template run<G>(road_train::LaneInputs<G>(in.data() + j, G),
+                              road_train::LaneOutputs<G>(out.data() + j, G),
+                              road_train::LaneStates<S, G>(states.data() + j, G),
+                              GroupPeriods<P>{params.data() + j, this->period});
+  }
+#endif
+};
+
 // The same for a kernel that takes each lane's precomputed Params P:
 // params(j) is lane j's, over assets every lane's is `shared`.
 template <class Kernel, class P>

@@ -10,13 +10,14 @@
 #include <type_traits>
 
 #include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::simd_indicators {
 
 template <class T, class... V>
 [[gnu::always_inline]] inline std::array<T, sizeof...(V)> line_values(const V&... v) {
-  if constexpr (std::is_same_v<T, double>) {
-    return {v...};
+  if constexpr (std::is_same_v<T, double> || std::is_same_v<T, numeric::Quad>) {
+    return {v...};  // one register a value: no copy to keep apart
   } else {
     std::array<T, sizeof...(V)> out;
     std::size_t k = 0;

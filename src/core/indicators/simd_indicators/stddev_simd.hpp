@@ -16,6 +16,7 @@
 
 #include "common.hpp"
 #include "numeric/fma_chain.hpp"
+#include "indicators/simd_indicators/four_lanes.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
@@ -154,6 +155,10 @@ template <bool Rounded, class Out>
 struct WatchedApart : Watched<Rounded, Out> {
   static constexpr bool refresh_is_whole = true;  // the step moves the sums and the count alone
   static constexpr bool over_bars = true;
+  // Four lanes at a time with every line (bbands' three): a pair waited on
+  // its root and its chains of sums, which four lanes overlap
+  // (four_lanes::watched).
+  static constexpr std::size_t four_lines = 3;
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& s, const R&, const At& at, const Like& like) {
     using T = std::remove_cvref_t<decltype(s.sum)>;
@@ -224,7 +229,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const std::size_t run = lane_walk::run_of<K>(outputs);
   main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), lane_step, [&](const auto& lines, auto&& selected) {
     if constexpr (std::is_null_pointer_v<Replay>)
-      walk<Walked<Rounded, Lines>, K, Lane>(taps, lines, states, run, selected);
+      four_lanes::watched<Stepped<Walked<Rounded, Lines>>, K, Lane>(taps, lines, states, run, selected);
     else
       replays->template watched<Stepped<Walked<Rounded, Lines>>, K, Lane>(taps, lines, states, run, selected);
   });
@@ -277,7 +282,7 @@ struct Frame {
       stddev_simd::run<Rounded, K>(in, out, states, [&](std::size_t j) { return params[j]->period; }, &replays);
     }
   };
-  static frames::PeriodDriver<Frame> driver(const Window& w, indicator_types::OptionalOutputs) { return {w.period}; }
+  static frames::GroupDriver<Frame> driver(const Window& w, indicator_types::OptionalOutputs) { return {{w.period}}; }
   static OptionDriver driver(indicator_types::OptionalOutputs) { return {}; }
 };
 

@@ -11,15 +11,16 @@ using Lane = bbands_simd::Lane<double>;
 
 namespace {
 
-struct Driver {
-  static constexpr bool by_pairs = true;
-  std::uint64_t period;
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
-    bbands_simd::run<true, K>(in, out, states, [&](std::size_t) { return period; });
+// Groups of four lanes where the processor has vectors of four doubles
+// (four_lanes::watched), else pairs.
+struct Kernel {
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                  Period&& period) {
+    bbands_simd::run<true, K>(in, out, states, period);
   }
 };
+using Driver = frames::GroupDriver<Kernel>;
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 2, outputs = 3;
@@ -45,7 +46,7 @@ struct Frame {
       return bbands_simd::lane(sums, s);
     });
   }
-  static Driver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s.period}; }
+  static Driver driver(const Settings& s, indicator_types::OptionalOutputs) { return {{s.period}}; }
   static IndicatorState state(const Settings& s, const indicator_types::Inputs<1>& in, Lane&& final) {
     return IndicatorState::make(in[0], s.period, stddev_simd::state(final), s.multiplier, s.std_dev);
   }
