@@ -65,4 +65,15 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       });
 }
 
+// `run` as the drivers take it (frames::GroupDriver: groups of four lanes
+// where the processor has vectors of four doubles, four_lanes::watched).
+template <bool Rounded>
+struct Kernel {
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+    bbands_simd::run<Rounded, K>(in, out, states, period);
+  }
+};
+
 }  // namespace orvik::indicators::simd_indicators::bbands_simd

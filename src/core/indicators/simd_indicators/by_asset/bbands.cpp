@@ -3,6 +3,7 @@
 
 #include "indicators/simd_indicators/bbands_simd.hpp"
 #include "indicators/simd_indicators/deviation_frames.hpp"
+#include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::bbands {
 
@@ -11,16 +12,7 @@ using Lane = bbands_simd::Lane<double>;
 
 namespace {
 
-// Groups of four lanes where the processor has vectors of four doubles
-// (four_lanes::watched), else pairs.
-struct Kernel {
-  template <std::size_t K, class Period>
-  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                  Period&& period) {
-    bbands_simd::run<true, K>(in, out, states, period);
-  }
-};
-using Driver = frames::GroupDriver<Kernel>;
+using Driver = frames::GroupDriver<bbands_simd::Kernel<true>>;
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 2, outputs = 3;

@@ -4,6 +4,7 @@
 #include "common.hpp"
 #include "indicators/simd_indicators/bbands_simd.hpp"
 #include "indicators/simd_indicators/deviation_frames.hpp"
+#include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::bbands {
 
@@ -13,14 +14,7 @@ using Params = bbands_simd::Params;
 
 namespace {
 
-struct Driver {
-  static constexpr bool by_pairs = true;
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<Params, K> params) const {
-    bbands_simd::run<false, K>(in, out, states, [&](std::size_t j) { return params[j]->period; });
-  }
-};
+using Driver = frames::GroupDriver<bbands_simd::Kernel<false>>;
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 2, outputs = 3;
