@@ -91,11 +91,16 @@ template <std::size_t N, class Bar, class... Seen>
 // out[b] for b in [from, to) from the averages of bar b, four bars to a
 // vector: a lane's quotient is the one of a bar alone. Out of line, one copy
 // for every loop below.
+// Bars b .. b + 3's quotients, four to an operation.
+[[gnu::always_inline]] inline void four_quotients(double* out, const double* short_avg, const double* long_avg,
+                                                  std::size_t b) {
+  value(numeric::Quad::load(short_avg + b), numeric::Quad::load(long_avg + b)).store(out + b);
+}
+
 [[gnu::noinline]] void quotients(double* out, const double* short_avg, const double* long_avg, std::size_t from,
                                  std::size_t to) {
   std::size_t b = from;
-  for (; b + 4 <= to; b += 4)
-    value(numeric::Quad::load(short_avg + b), numeric::Quad::load(long_avg + b)).store(out + b);
+  for (; b + 4 <= to; b += 4) four_quotients(out, short_avg, long_avg, b);
   for (; b < to; ++b) out[b] = value(short_avg[b], long_avg[b]);
 }
 
@@ -265,8 +270,8 @@ inline void quotients_fetching(double* out, const double* short_avg, const doubl
   std::size_t b = from;
   for (; b + 8 <= fetched_to; b += 8) {
     __builtin_prefetch(entering + b + ahead, 0, 3);
-    value(numeric::Quad::load(short_avg + b), numeric::Quad::load(long_avg + b)).store(out + b);
-    value(numeric::Quad::load(short_avg + b + 4), numeric::Quad::load(long_avg + b + 4)).store(out + b + 4);
+    four_quotients(out, short_avg, long_avg, b);
+    four_quotients(out, short_avg, long_avg, b + 4);
   }
   quotients(out, short_avg, long_avg, b, to);
 }

@@ -302,7 +302,8 @@ void pass(const Group<Taps, Lines>& g, R<double>* const* states, std::size_t run
 
 // Whether W's step of `Lines` lines runs four lanes at a time: one line, or
 // as many as W says (`four_lines`) where its step waits on more than the
-// lines' stores (wma's division, whose chains four lanes overlap).
+// lines' stores (wma's division, stddev's root: four lanes overlap their
+// chains).
 template <class W, std::size_t Lines>
 constexpr bool in_fours() {
   if constexpr (requires { W::four_lines; }) return Lines <= W::four_lines;
