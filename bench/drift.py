@@ -94,7 +94,7 @@ def main():
                 runs = [max(late[j][i:i + size]) for i in range(0, len(late[j]) - size + 1, size)]
                 mid = float(np.median(runs))
                 ratio_runs = mid / e if e > 0 else (0.0 if mid == 0 else float("inf"))
-                print(f"{name:<14}{period:>7g}{j:>5}{e:>12.2e}{l:>12.2e}{ratio:>8.2f}{ratio95:>10.2f}{ratio_runs:>8.2f}",
+                print(f"{name:<14}{period:>7g}{j:>5}{e:>12.2e}{l:>12.2e}{ratio:>8.3g}{ratio95:>10.3g}{ratio_runs:>8.3g}",
                       flush=True)
 
 
