@@ -761,6 +761,17 @@ struct Magnitudes {
   }
 };
 
+// Whether W's chunks are decided before the loop runs them (W says
+// decided_ahead): a walk handed a block of entries it has just written,
+// one chunk a call, reads them warm either way, and finds no scale as it
+// runs; run first, each block with an event ran twice, and no block was
+// left to learn from the one before it.
+template <class W>
+consteval bool decided_ahead() {
+  if constexpr (requires { W::decided_ahead; }) return W::decided_ahead;
+  else return false;
+}
+
 // The decisions of G lanes' N windows each (window g * N + k), from the
 // lanes' records: `at` holds the taps of each. `ahead`: decided before the
 // loop runs each chunk, for a kernel that steps its bars itself.
@@ -770,7 +781,7 @@ struct Decisions {
   window_watch::Chunks chunks;
 
   Decisions(const std::array<std::array<const double*, Taps>, G>& at, R* const* records, std::size_t run,
-            bool ahead = false)
+            bool ahead = decided_ahead<W>())
       : chunks(run, ahead) {
     for (std::size_t i = 0; i < G * N; ++i) {
       window_watch::Source source;

@@ -186,6 +186,8 @@ struct OptionWatch {
   using R = typename OptionLane<W>::template Record<double>;
   static constexpr bool refresh_is_whole = true;  // a step moves the windows' sums alone
   static constexpr bool one_magnitude = true;     // every window takes in the entries
+  // A block's entries are written just before its walk, a chunk a block.
+  static constexpr bool decided_ahead = true;
 
   template <class T>
   [[gnu::always_inline]] static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t) {
