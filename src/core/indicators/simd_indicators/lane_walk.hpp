@@ -504,6 +504,10 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
 // its windows' sums, which a refresh of every window sets again, may say so
 // (`static constexpr bool refresh_is_whole = true`): a bar whose windows are
 // all summed afresh then is its refresh alone, with no slide before it.
+// A walk called a block at a time over values it has just written, whose
+// loop finds no scale, may have each chunk decided before its loop runs it
+// (`static constexpr bool decided_ahead = true`): run first, a block whose
+// rule takes a window afresh runs twice.
 //
 // The step is best a lambda at namespace scope (or a type of its own), not
 // one written in the kernel's function over K: the lanes' loops below depend
