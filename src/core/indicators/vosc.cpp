@@ -88,15 +88,15 @@ template <std::size_t N, class Bar, class... Seen>
   }
 }
 
-// out[b] for b in [from, to) from the averages of bar b, four bars to a
-// vector: a lane's quotient is the one of a bar alone. Out of line, one copy
-// for every loop below.
 // Bars b .. b + 3's quotients, four to an operation.
 [[gnu::always_inline]] inline void four_quotients(double* out, const double* short_avg, const double* long_avg,
                                                   std::size_t b) {
   value(numeric::Quad::load(short_avg + b), numeric::Quad::load(long_avg + b)).store(out + b);
 }
 
+// out[b] for b in [from, to) from the averages of bar b, four bars to a
+// vector: a lane's quotient is the one of a bar alone. Out of line, one copy
+// for every loop below.
 [[gnu::noinline]] void quotients(double* out, const double* short_avg, const double* long_avg, std::size_t from,
                                  std::size_t to) {
   std::size_t b = from;

@@ -707,12 +707,16 @@ concept Watches = Decides<W, R, Taps> && requires(R& r, const R& c, const std::a
 };
 
 // Whether W runs a lane with a window summed afresh at every bar by a loop of
-// its own (`alone`, above).
+// its own (`alone`, above), and whether that loop is told the lane is cold.
 template <class W, class R, std::size_t Taps, std::size_t Lines>
-concept RunsAlone = requires(R& r, const std::array<const double*, Taps>& at, const std::array<double*, Lines>& out,
-                             std::size_t run) { W::alone(r, at, out, run); } ||
+concept RunsAloneCold = requires(R& r, const std::array<const double*, Taps>& at,
+                                 const std::array<double*, Lines>& out, std::size_t run) {
+  W::alone(r, at, out, run, true);
+};
+template <class W, class R, std::size_t Taps, std::size_t Lines>
+concept RunsAlone = RunsAloneCold<W, R, Taps, Lines> ||
                     requires(R& r, const std::array<const double*, Taps>& at, const std::array<double*, Lines>& out,
-                             std::size_t run) { W::alone(r, at, out, run, true); };
+                             std::size_t run) { W::alone(r, at, out, run); };
 // Whether W runs every lane so (`always_alone`): a description whose own
 // loop does more a bar than the pairs' walk can (four quotients to a
 // division), where lanes in pairs cost more than the separate calls.
@@ -1269,7 +1273,7 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
         every_bar = every_bar || watch_of::span<W>(*states[j], k) <= window_watch::kShort;
       if constexpr (RunsAlone<W, R<double>, Taps, Lines>)
         if (every_bar || AlwaysAlone<W>) {
-          if constexpr (requires { W::alone(*states[j], taps[j], lines[j], run, true); })
+          if constexpr (RunsAloneCold<W, R<double>, Taps, Lines>)
             W::alone(*states[j], taps[j], lines[j], run, detail::reads_first(taps, j));
           else
             W::alone(*states[j], taps[j], lines[j], run);
